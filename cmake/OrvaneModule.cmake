@@ -1,0 +1,28 @@
+# orvane_library(<target> [DEPS <targets...>])
+# One library per source folder, built from every .cpp/.h in the calling folder (recursively).
+# Includes are written from src/ ("Platform/MainQueue.h").
+function(orvane_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# orvane_test(<target> [DEPS <targets...>])
+# One GoogleTest executable per tested folder, registered with ctest. The executable's main
+# (tests/support) makes an offscreen QApplication and installs the test-safe platform fakes.
+function(orvane_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE TestSupport TestMain ${ARG_DEPS})
+  add_dependencies(${target} OrvaneBundleResources)
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_BUNDLE_DIR=${ORVANE_BUNDLE_DIR}"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <thread>
+#include <vector>
+
+#include "Platform/MainQueue.h"
+#include "Platform/SerialQueue.h"
+
+TEST(MainQueue, RunsInOrderAndAlsoInsideNestedEventLoop) {
+    std::vector<int> order;
+    MainQueue::async([&] {
+        order.push_back(1);
+        // A modal run: later jobs must be delivered while it is active, in order.
+        QEventLoop nested;
+        MainQueue::async([&] { order.push_back(3); });
+        MainQueue::async([&] { nested.quit(); });
+        nested.exec();
+        order.push_back(4);
+    });
+    MainQueue::async([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty()) << "async never runs inline";
+
+    QEventLoop loop;
+    MainQueue::async([&] { loop.quit(); });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(MainQueue, JobsFromOtherThreadsRunOnMainThread) {
+    bool onMain = false;
+    std::thread t([&] { MainQueue::async([&] { onMain = MainQueue::isMainThread(); }); });
+    t.join();
+    MainQueue::drain();
+    EXPECT_TRUE(onMain);
+}
+
+TEST(SerialQueue, RunsJobsOneAfterAnotherOffTheMainThread) {
+    SerialQueue queue("test");
+    std::vector<int> order;
+    std::atomic<bool> offMain{true};
+    for (int i = 0; i < 50; ++i) {
+        queue.async([&, i] {
+            if (MainQueue::isMainThread()) offMain = false;
+            order.push_back(i);
+        });
+    }
+    queue.waitUntilIdle();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_TRUE(offMain);
+}

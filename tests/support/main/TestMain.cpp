@@ -1,0 +1,30 @@
+// The main of every test executable: an offscreen QApplication, a private HOME and XDG folders
+// so that no test touches the user's files, and a power service that never reaches the machine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "Platform/SystemPower.h"
+#include "support/FakeSystemPower.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir home;
+    if (!home.isValid()) return 2;
+    const QByteArray h = home.path().toUtf8();
+    qputenv("HOME", h);
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("TMPDIR", h + "/tmp");
+    QDir().mkpath(home.path() + "/tmp");
+
+    QApplication app(argc, argv);
+    SystemPower::setCurrent(std::make_shared<FakeSystemPower>());
+    return RUN_ALL_TESTS();
+}
