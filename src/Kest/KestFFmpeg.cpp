@@ -1,0 +1,1 @@
+#include "Kest/KestFFmpeg.h"
