@@ -134,7 +134,7 @@ bool looksLikeLUT(const QString& path) {
         const QString line = in.readLine().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QStringList fields = line.split(QChar(' '), Qt::SkipEmptyParts);
+        const QStringList fields = line.simplified().split(QChar(' '));
         if (cube && fields.first() == "LUT_3D_SIZE") {
             bool ok = false;
             const int size = fields.size() == 2 ? fields[1].toInt(&ok) : 0;
