@@ -23,7 +23,8 @@ KestComPtr<IKestFactory> factory() {
 
 KestComPtr<IKestTimelineBase> open(const std::string& path) {
     KestComPtr<IUnknown> created;
-    if (FAILED(factory()->CreateTimeline(kest::fromUtf8(path).c_str(), 0, created.put())))
+    auto f = factory();
+    if (!f || FAILED(f->CreateTimeline(kest::fromUtf8(path).c_str(), 0, created.put())))
         return {};
     return created.queryInterface<IKestTimelineBase>();
 }
@@ -132,7 +133,9 @@ TEST(KestFactory, GlobalSettingsAreOneSharedSet) {
 TEST(KestStrings, Utf8RoundTripAndInvalidInput) {
     EXPECT_EQ(kest::toUtf8(L"Clip \u00e9\U0001F3AC"), "Clip \xc3\xa9\xf0\x9f\x8e\xac");
     EXPECT_EQ(kest::fromUtf8("Clip \xc3\xa9\xf0\x9f\x8e\xac"), L"Clip \u00e9\U0001F3AC");
-    EXPECT_EQ(kest::fromUtf8("a\xff" "b"), L"a\uFFFDb");
+    EXPECT_EQ(kest::fromUtf8("a\xff"
+                             "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(kest::fromUtf8("\xe2\x82"), L"\uFFFD\uFFFD");
     EXPECT_EQ(kest::toUtf8(nullptr), "");
 }
