@@ -9,9 +9,10 @@
 //
 // Ownership: the mark book owns its marks and freezes. The pointers it answers for them are
 // borrowed (no reference added): they stay valid while the timeline is alive, also after the
-// mark or freeze has been removed. A caller that wants to keep one beyond that takes its own reference
-// with AddRef (KestComPtr's pointer constructor). Marks and freezes are listed in the order the
-// book keeps them: by first source frame (marks) or position (freezes), ties in adding order.
+// mark or freeze has been removed. A caller that wants to keep one beyond that takes its own
+// reference with AddRef (KestComPtr's pointer constructor). Marks and freezes are listed in the
+// order the book keeps them: by first source frame (marks) or position (freezes), ties in adding
+// order.
 //
 // Threads: main thread for changes; counts and positions may be read from any thread.
 class IKestMarkBook : public IUnknown {

@@ -30,7 +30,8 @@ class KestComPtr {
     // reference.
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     KestComPtr(const KestComPtr<U>& other) : p_(other.get()) {
-        if (p_) p_->AddRef();
+        if (p_)
+            p_->AddRef();
     }
     ~KestComPtr() { reset(); }
 
