@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Kest/KestFactory.h"
+
 #include "Kest/KestRuntime.h"
 #include "support/FakeKestFactory.h"
 
@@ -62,8 +64,10 @@ TEST(FakeKestEngine, OpensTimelinesWhoseFacetsAnswerThroughQueryInterface) {
     }
     // The engine, its timelines and its classes are gone with the scope.
     EXPECT_TRUE(timelineLife->destroyed.load());
-    KestComPtr<IKestFactory> none;
-    EXPECT_EQ(KestCommon::GetFactory(nullptr, none.put()), REGDB_E_CLASSNOTREG);
+    // The engine's own factory is back.
+    KestComPtr<IKestFactory> restored;
+    ASSERT_EQ(KestCommon::GetFactory(nullptr, restored.put()), S_OK);
+    EXPECT_NE(dynamic_cast<kest::KestFactory*>(restored.get()), nullptr);
 }
 
 TEST(FakeKestEngine, CallbacksReachTheCodeUnderTest) {
