@@ -1,6 +1,7 @@
 #include "Kest/KestFactory.h"
 
 #include "Kest/KestComPtr.h"
+#include "Kest/KestPlayer.h"
 #include "Kest/KestPropertyStore.h"
 #include "Kest/KestStrings.h"
 #include "Kest/KestTimeline.h"
@@ -35,8 +36,8 @@ HRESULT KestFactory::CreateTimeline(const wchar_t* path, int32_t, IUnknown** obj
 HRESULT KestFactory::CreatePlayer(IUnknown** object) {
     if (!object)
         return E_POINTER;
-    *object = nullptr;
-    return E_NOTIMPL;
+    *object = static_cast<IKestPlayer*>(new KestPlayer());
+    return S_OK;
 }
 
 HRESULT KestFactory::CreateMediaEncoder(int32_t, IUnknown** object) {

@@ -293,11 +293,23 @@ bool KestRenderer::usingPreviewCopy() const {
     return d->preview != nullptr;
 }
 
+KestRenderedFrame KestRenderer::renderSourceFrame(int64_t sourceFrame) {
+    KestRenderedFrame out;
+    if (sourceFrame < 0 || sourceFrame >= d->map.sourceDuration())
+        return out;
+    out.position.sourceFrame = sourceFrame;
+    return render(std::move(out));
+}
+
 KestRenderedFrame KestRenderer::renderFrame(int64_t r) {
     KestRenderedFrame out;
     out.position = locate(r);
     if (!out.position.valid())
         return out;
+    return render(std::move(out));
+}
+
+KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     const int64_t f = out.position.sourceFrame;
     if (f == d->lastFrame && d->lastPicture) {
         out.picture = d->lastPicture;

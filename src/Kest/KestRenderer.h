@@ -73,6 +73,8 @@ class KestRenderer {
     // The picture of rendered frame r; an invalid position and no picture outside [0,
     // duration()).
     KestRenderedFrame renderFrame(int64_t renderFrame);
+    // The picture of source frame f as it stands, without marks (a paused player's picture).
+    KestRenderedFrame renderSourceFrame(int64_t sourceFrame);
 
     int sampleRate() const;
     int channels() const;
@@ -86,6 +88,8 @@ class KestRenderer {
     size_t heldReverseFrames() const;
 
   private:
+    KestRenderedFrame render(KestRenderedFrame located);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
