@@ -1,5 +1,7 @@
 #include "Kest/KestTimelineFacets.h"
 
+#include "Kest/KestPreRenderTask.h"
+
 namespace kest {
 
 IUnknown* makeMarkBookFacet(std::shared_ptr<KestTimelineState>) {
@@ -11,8 +13,8 @@ IUnknown* makeRepairFacet(std::shared_ptr<KestTimelineState>) {
 IUnknown* makeLightRoomFacet(std::shared_ptr<KestTimelineState>) {
     return nullptr;
 }
-IUnknown* makeTaskFacet(std::shared_ptr<KestTimelineState>) {
-    return nullptr;
+IUnknown* makeTaskFacet(std::shared_ptr<KestTimelineState> state) {
+    return static_cast<IKestTask*>(new KestPreRenderTask(std::move(state)));
 }
 
 }  // namespace kest
