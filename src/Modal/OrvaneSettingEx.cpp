@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Kest/KestRuntime.h"
 #include "Modal/CommonFunc.h"
 #include "Modal/OrvaneStartupEngine.h"
 #include "Modal/OrvaneStartupPaths.h"
@@ -17,13 +18,6 @@
 #include "Platform/LaunchArguments.h"
 
 namespace {
-
-// Directory types of the engine.
-constexpr int kToolExecutableFolderType = 1;
-constexpr int kEngineResourceFolderType = 2;
-constexpr int kEditorExecutableFolderType = 3;
-constexpr int kTemporaryFolderType = 4;
-constexpr int kLogFolderType = 5;
 
 bool existsAt(const QString& path) {
     const QFileInfo info(path);
@@ -85,7 +79,7 @@ void OrvaneSettingEx::initKestPlatformProConfig() {
     // Making Log/Log makes the log folder itself too.
     const QString logFolder = editorFolder + "/Log/";
     makeFolderExist(logFolder + "Log");
-    engine.KestSetDirectory(logFolder, kLogFolderType);
+    engine.KestSetDirectory(logFolder, kKestDirectory_Log);
 
     const QString toolExecutableFolder = OrvaneStartupPaths::toolExecutableFolder() + "/";
 
@@ -95,9 +89,9 @@ void OrvaneSettingEx::initKestPlatformProConfig() {
 
     const QString editorExecutableFolder = OrvaneStartupPaths::editorExecutableFolder() + "/";
 
-    engine.KestSetDirectory(toolExecutableFolder, kToolExecutableFolderType);
-    engine.KestSetDirectory(editorExecutableFolder, kEditorExecutableFolderType);
-    engine.KestSetDirectory(resourceFolder, kEngineResourceFolderType);
+    engine.KestSetDirectory(toolExecutableFolder, kKestDirectory_ToolExecutable);
+    engine.KestSetDirectory(editorExecutableFolder, kKestDirectory_EditorExecutable);
+    engine.KestSetDirectory(resourceFolder, kKestDirectory_Resources);
 
     // Only the per-user private temporary folder; when it is refused the engine gets none.
     const QString temporary = Folders::temporary();
@@ -105,7 +99,7 @@ void OrvaneSettingEx::initKestPlatformProConfig() {
         return;
     const QString engineTemporary = temporary + "/OrvaneTmp";
     makeFolderExist(engineTemporary);
-    engine.KestSetDirectory(engineTemporary + "/", kTemporaryFolderType);
+    engine.KestSetDirectory(engineTemporary + "/", kKestDirectory_Temporary);
 }
 
 void OrvaneSettingEx::copyOrvaneResourceFrom(const QString& sourceFolder,

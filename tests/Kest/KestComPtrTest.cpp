@@ -103,3 +103,13 @@ TEST_F(KestComPtrTest, PutDetachAndQueryInterface) {
 
     EXPECT_FALSE(KestComPtr<IKestFreeze>().queryInterface<IUnknown>());
 }
+
+TEST_F(KestComPtrTest, ImplementationHolderConvertsToItsInterface) {
+    KestComPtr<FakeKestFreeze> impl(object);
+    {
+        KestComPtr<IKestFreeze> iface = impl;
+        EXPECT_EQ(iface.get(), static_cast<IKestFreeze*>(object));
+        EXPECT_EQ(count(), 3);
+    }
+    EXPECT_EQ(count(), 2);
+}

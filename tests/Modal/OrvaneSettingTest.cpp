@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Kest/IKestFactory.h"
+#include "Kest/IKestProperties.h"
+#include "Kest/KestComPtr.h"
+#include "Kest/KestRuntime.h"
 #include "Modal/OrvaneSetting.h"
 #include "Modal/OrvaneSettingEx.h"
 #include "Modal/OrvaneStartupEngine.h"
 #include "Platform/Bundle.h"
 #include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
+#include "support/FakeKestObject.h"
 #include "support/TempDir.h"
 
 // Readable failure messages.
@@ -45,6 +50,50 @@ class RecordingStartupEngine final : public OrvaneStartupEngine {
                      .arg(key == GlobalSetting::DecoderType ? "DecoderType" : "AccType")
                      .arg(value);
     }
+};
+
+// A factory whose global settings keep integers; stands in while the engine has none.
+class FakeGlobalSettings final : public FakeKestObject<IKestProperties> {
+  public:
+    HRESULT GetInt(KestPropertyKey key, int32_t* value) override {
+        if (!value)
+            return E_POINTER;
+        if (!ints_.count(key))
+            return KEST_E_NOPROPERTY;
+        *value = ints_[key];
+        return S_OK;
+    }
+    HRESULT SetInt(KestPropertyKey key, int32_t value) override {
+        ints_[key] = value;
+        return S_OK;
+    }
+    HRESULT GetSize(KestPropertyKey, KestSize*) override { return KEST_E_NOPROPERTY; }
+    HRESULT SetSize(KestPropertyKey, KestSize) override { return KEST_E_NOPROPERTY; }
+    HRESULT GetRational(KestPropertyKey, KestRational*) override { return KEST_E_NOPROPERTY; }
+    HRESULT SetRational(KestPropertyKey, KestRational) override { return KEST_E_NOPROPERTY; }
+    HRESULT GetFloat(KestPropertyKey, float*) override { return KEST_E_NOPROPERTY; }
+    HRESULT SetFloat(KestPropertyKey, float) override { return KEST_E_NOPROPERTY; }
+
+  private:
+    std::map<KestPropertyKey, int32_t> ints_;
+};
+
+class FakeFactory final : public FakeKestObject<IKestFactory> {
+  public:
+    explicit FakeFactory(KestComPtr<IKestProperties> settings) : settings_(std::move(settings)) {}
+    HRESULT CreateTimeline(const wchar_t*, int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT CreatePlayer(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT CreateMediaEncoder(int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetGlobalSettings(IKestProperties** settings) override {
+        if (!settings)
+            return E_POINTER;
+        settings_->AddRef();
+        *settings = settings_.get();
+        return S_OK;
+    }
+
+  private:
+    KestComPtr<IKestProperties> settings_;
 };
 
 void writeFile(const QString& path, const QByteArray& contents) {
@@ -135,7 +184,7 @@ TEST_F(EngineStartup, CallsInOrderWithTheFolderLayout) {
     const QStringList expected{
         "SetAppPath " + editorExecutables,
         QString("SetAppResourcePath %1 %2").arg(holding).arg(holdingLength),
-        "QLLogInit 0 1 0 0",
+        "QLLogInit 1 1 0 0",  // log lines go to a file in the log folder
         "FCInitPlugins",
         "SetCOMProfile " + holding + "/macoscom.xml",
         "KestSetDirectory 5 " + dataFolder() + "/Log/",
@@ -200,6 +249,62 @@ TEST_F(EngineStartup, RefusedTemporaryFolderAndMissingEditorName) {
     EXPECT_TRUE(engine_->calls.filter("KestSetDirectory 4").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(open + "/OrvaneTmp"));
     QDir(defaultFolder).removeRecursively();
+}
+
+// The process's engine receives what the start-up computes: folders as wide strings ending in
+// "/", the profile path in UTF-8 and the global settings through the factory.
+TEST_F(EngineStartup, ReachesTheEngineRuntime) {
+    OrvaneStartupEngine::setCurrent(nullptr);
+    kest::resetRuntimeSettingsForTesting();
+    // The engine's own factory when it has one, else a stand-in registered for this test only.
+    KestComPtr<IKestFactory> probe;
+    const bool standIn = KestCommon::GetFactory(nullptr, probe.put()) == REGDB_E_CLASSNOTREG;
+    probe.reset();
+    if (standIn) {
+        auto settings = KestComPtr<IKestProperties>::adopt(new FakeGlobalSettings);
+        kest::registerClass(CLSID_CKestFactory, [settings] {
+            return static_cast<IUnknown*>(new FakeFactory(settings));
+        });
+    }
+
+    launch();
+    OrvaneSettingEx::setUseSystemDecode(false);
+
+    const kest::RuntimeSettings s = kest::runtimeSettings();
+    const QString holding = editorBundle_ + "/Contents/Helpers";
+    EXPECT_EQ(QString::fromStdWString(s.appPath), editorBundle_ + "/Contents/MacOS");
+    EXPECT_EQ(QString::fromStdWString(s.appResourcePath), holding);
+    EXPECT_EQ(QString::fromStdString(s.comProfilePath), holding + "/macoscom.xml");
+    EXPECT_TRUE(s.logInitialised);
+    EXPECT_EQ(s.logArgs[0], 1);
+    EXPECT_TRUE(s.pluginsInitialised);
+    const std::map<int32_t, QString> directories{
+        {kKestDirectory_ToolExecutable, toolBundle_ + "/Contents/MacOS/"},
+        {kKestDirectory_Resources, resourceFolder() + "/"},
+        {kKestDirectory_EditorExecutable, editorBundle_ + "/Contents/MacOS/"},
+        {kKestDirectory_Temporary, Folders::temporary() + "/OrvaneTmp/"},
+        {kKestDirectory_Log, dataFolder() + "/Log/"},
+    };
+    for (const auto& [type, path] : directories) {
+        EXPECT_EQ(QString::fromStdWString(kest::directory(type)), path) << type;
+    }
+
+    KestComPtr<IKestFactory> factory;
+    ASSERT_EQ(KestCommon::GetFactory(nullptr, factory.put()), S_OK);
+    KestComPtr<IKestProperties> global;
+    ASSERT_EQ(factory->GetGlobalSettings(global.put()), S_OK);
+    int32_t decoderType = 0, accType = 0;
+    EXPECT_EQ(global->GetInt(KestKey::GlobalSetting::kGlobalSetting_DecoderType, &decoderType),
+              S_OK);
+    EXPECT_EQ(global->GetInt(KestKey::GlobalSetting::kGlobalSetting_AccType, &accType), S_OK);
+    EXPECT_EQ(decoderType, 1);
+    EXPECT_EQ(accType, 1);
+
+    factory.reset();
+    global.reset();
+    if (standIn)
+        kest::unregisterClass(CLSID_CKestFactory);
+    kest::resetRuntimeSettingsForTesting();
 }
 
 }  // namespace

@@ -296,6 +296,7 @@ HRESULT FakeKestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
     for (size_t i = 0; i < marks_.size(); ++i) {
         if (marks_[i].get() == mark) {
             log->add(fakeKestFormat("MarkBook.RemoveMarkdown(#%zu)", i));
+            removedMarks_.push_back(marks_[i]);
             marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(i));
             return S_OK;
         }
@@ -327,6 +328,7 @@ HRESULT FakeKestMarkBook::RemoveFreeze(IKestFreeze* freeze) {
     for (size_t i = 0; i < freezes_.size(); ++i) {
         if (freezes_[i].get() == freeze) {
             log->add(fakeKestFormat("MarkBook.RemoveFreeze(#%zu)", i));
+            removedFreezes_.push_back(freezes_[i]);
             freezes_.erase(freezes_.begin() + static_cast<std::ptrdiff_t>(i));
             return S_OK;
         }

@@ -160,6 +160,9 @@ class FakeKestMarkBook : public FakeKestObject<IKestMarkBook> {
   private:
     std::vector<KestComPtr<FakeKestMarkdown>> marks_;
     std::vector<KestComPtr<FakeKestFreeze>> freezes_;
+    // Removed ones stay alive with the book, as the engine promises.
+    std::vector<KestComPtr<FakeKestMarkdown>> removedMarks_;
+    std::vector<KestComPtr<FakeKestFreeze>> removedFreezes_;
 };
 
 // ---- Repair, light room, 3D LUT -------------------------------------------------------------
