@@ -285,21 +285,22 @@ TEST_F(ClipTest, RemovingRebuildsTheListWithNewWrappers) {
     EXPECT_EQ(clip->markInfoCount(), 2);
 }
 
-TEST_F(ClipTest, AWrapperKeepsItsEngineObjectAliveAfterItLeftTheBook) {
-    clip->addMarkInfoWithStartFrameIndex(10, 40);
-    clip->addFreezeWithFrameIndex(50, 4, 1);
-    auto mark = clip->markInfoAtIndex(0);
-    auto freeze = clip->freezeAtIndex(0);
+TEST(NRMarkFreezeWrappers, AWrapperKeepsItsEngineObjectAliveAfterTheBookWentAway) {
+    // The book owns its marks and freezes and drops them with its timeline, which the clip now
+    // gives back when it goes; a wrapper kept elsewhere must still reach a live object.
+    auto book = KestComPtr<FakeKestMarkBook>::adopt(new FakeKestMarkBook(nullptr));
+    book->putMarkdown({10, 40});
+    book->putFreeze(50, 4, 1);
+    auto mark = std::make_shared<NRMarkInfoObject>(book->markdown(0));
+    auto freeze = std::make_shared<NRFreezeObject>(book->freeze(0));
     const auto markLife = book->markdown(0)->lifetime();
     const auto freezeLife = book->freeze(0)->lifetime();
 
-    clip->removeMarkInfo(mark);
-    clip->removeFreezeObject(freeze);
-    clip.reset();  // the clip goes too
+    book.reset();
     EXPECT_FALSE(markLife->destroyed);
     EXPECT_FALSE(freezeLife->destroyed);
     EXPECT_EQ(mark->startFrameIndex(), 10);
-    EXPECT_EQ(mark->speedValue(), 1.0);
+    EXPECT_EQ(mark->endFrameIndex(), 40);
     EXPECT_EQ(freeze->freezeLength(), 4);
     EXPECT_EQ(mark->markDownPointer().get(), mark->pointerValue());
 
