@@ -4,6 +4,8 @@
 // clip's two notifications into the engine's call log, so that a test sees them in order with
 // the engine calls ("will 1", "MarkBook.AddMarkdown(10, 29)", "changed 0").
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <memory>
 #include <string>
