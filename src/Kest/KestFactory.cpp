@@ -36,7 +36,7 @@ HRESULT KestFactory::CreateTimeline(const wchar_t* path, int32_t, IUnknown** obj
 HRESULT KestFactory::CreatePlayer(IUnknown** object) {
     if (!object)
         return E_POINTER;
-    *object = static_cast<IKestPlayer*>(new KestPlayer());
+    *object = static_cast<IKestPlayer*>(new KestPlayer(factoryPlayerOptions()));
     return S_OK;
 }
 

@@ -380,6 +380,24 @@ struct KestPlayer::Core {
     }
 };
 
+namespace {
+std::mutex factoryOptionsMutex;
+KestPlayerOptions& factoryOptions() {
+    static KestPlayerOptions options;
+    return options;
+}
+}  // namespace
+
+void setFactoryPlayerOptions(KestPlayerOptions options) {
+    std::lock_guard<std::mutex> lock(factoryOptionsMutex);
+    factoryOptions() = std::move(options);
+}
+
+KestPlayerOptions factoryPlayerOptions() {
+    std::lock_guard<std::mutex> lock(factoryOptionsMutex);
+    return factoryOptions();
+}
+
 KestPlayer::KestPlayer(KestPlayerOptions options) : core_(std::make_shared<Core>()) {
     core_->options = std::move(options);
     // The thread holds the core too, so that a last Release on the engine thread (from inside a

@@ -42,6 +42,11 @@ struct KestPlayerStatistics {
     bool audioClock = false;
 };
 
+// The options the factory's players (IKestFactory::CreatePlayer) are made with; tests set a
+// stepped clock here. Any thread.
+void setFactoryPlayerOptions(KestPlayerOptions options);
+KestPlayerOptions factoryPlayerOptions();
+
 // Bound on queued commands; a main thread posting into a full queue waits for the engine
 // thread (it only happens when that thread is stuck on a slow decode).
 inline constexpr size_t kKestPlayerMaxCommands = 64;
