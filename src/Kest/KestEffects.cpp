@@ -96,6 +96,7 @@ struct KestEffects::Impl {
     std::optional<KestLensTemplate> lens;  // the template read from repair.lensTemplatePath
     std::shared_ptr<const KestLut3D> lut;
     std::string lutPath;
+    bool lutEnabled = false;
     std::shared_ptr<const KestMotionAnalysis> motion;
 
     FilterGraphPtr graph;
@@ -111,7 +112,7 @@ struct KestEffects::Impl {
         return repair.stabilizationEnabled && level01(repair.stabilizationLevel) > 0 && motion &&
                !motion->frames.empty();
     }
-    bool lutActive() const { return light.lutEnabled && lut; }
+    bool lutActive() const { return lutEnabled && lut; }
     bool buildGraph(const std::string& description, int width, int height);
     bool runGraph(KestPicture& picture);
     void stabilize(KestPicture& picture, int64_t frame) const;
@@ -373,6 +374,16 @@ bool KestEffects::setLutFile(const std::string& path, std::string* error) {
 std::string KestEffects::lutFile() const {
     std::lock_guard lock(d->mutex);
     return d->lutPath;
+}
+
+void KestEffects::setLutEnabled(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->lutEnabled = on;
+}
+
+bool KestEffects::lutEnabled() const {
+    std::lock_guard lock(d->mutex);
+    return d->lutEnabled;
 }
 
 void KestEffects::setRenderMode(int mode) {

@@ -76,7 +76,6 @@ struct KestLightRoomValues {
     int temperature = kNeutralTemperature;
     int tint = 0;
     int vignette = 0;
-    bool lutEnabled = false;
     bool operator==(const KestLightRoomValues&) const = default;
 };
 
@@ -99,6 +98,8 @@ class KestEffects {
     // empty path removes the table.
     bool setLutFile(const std::string& path, std::string* error = nullptr);
     std::string lutFile() const;
+    void setLutEnabled(bool on);
+    bool lutEnabled() const;
 
     void setRenderMode(int mode);
     int renderMode() const;

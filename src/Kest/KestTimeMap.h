@@ -85,7 +85,7 @@ struct KestMarkValues {
 
 struct KestFreezeValues {
     int32_t position = 0;
-    int32_t length = 0;
+    int32_t length = 1;
     int32_t type = 0;
 };
 

@@ -242,9 +242,7 @@ TEST(KestEffects, LutStage) {
     KestEffects fx;
     ASSERT_TRUE(fx.setLutFile(good));
     EXPECT_EQ(applied(fx, in), in);  // the stage is off
-    KestLightRoomValues v;
-    v.lutEnabled = true;
-    fx.setLightRoom(v);
+    fx.setLutEnabled(true);
     KestPicture out = applied(fx, in);
     EXPECT_EQ(out.at(3, 4)[0], 255 - in.at(3, 4)[0]);
     EXPECT_EQ(out.at(100, 70)[2], 255 - in.at(100, 70)[2]);
