@@ -22,6 +22,8 @@ namespace kest {
 
 namespace {
 
+// Slice threads per graph: several pipelines (player, thumbnails, export) may run at once.
+constexpr int kGraphThreads = 4;
 constexpr double kBrightnessSpan = 0.25;
 constexpr double kTemperatureRedBlueGain = 0.15;
 constexpr double kTintGreenGain = 0.10;
@@ -194,7 +196,7 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     FilterGraphPtr g(avfilter_graph_alloc());
     if (!g)
         return false;
-    g->nb_threads = 1;
+    g->nb_threads = kGraphThreads;
     char args[160];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
                   width, height, static_cast<int>(AV_PIX_FMT_RGBA));
@@ -295,31 +297,47 @@ void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
     const KestPicture src = picture;
     const double cx = W / 2.0, cy = H / 2.0;
     const double cosA = std::cos(-ca), sinA = std::sin(-ca);
+    // Source position of output pixel (x, y), the inverse of
+    //   out = centre + zoom * (rotate(ca) * (in - centre) + shift),
+    // is affine in x and y; it is stepped along each row in 16.16 fixed point.
+    constexpr int kShift = 16;
+    constexpr double kOne = 1 << kShift;
+    const int64_t stepX = std::llround(cosA / zoom * kOne);
+    const int64_t stepY = std::llround(sinA / zoom * kOne);
     for (int y = 0; y < H; ++y) {
+        const double px = (0.5 - cx) / zoom - cdx * W;
+        const double py = (y + 0.5 - cy) / zoom - cdy * H;
+        int64_t sx = std::llround((cx + cosA * px - sinA * py - 0.5) * kOne);
+        int64_t sy = std::llround((cy + sinA * px + cosA * py - 0.5) * kOne);
         uint8_t* out = picture.row(y);
-        for (int x = 0; x < W; ++x, out += 4) {
-            // Inverse of: out = centre + zoom * (rotate(ca) * (in - centre) + shift).
-            double px = (x + 0.5 - cx) / zoom - cdx * W;
-            double py = (y + 0.5 - cy) / zoom - cdy * H;
-            double sx = cx + cosA * px - sinA * py - 0.5;
-            double sy = cy + sinA * px + cosA * py - 0.5;
-            int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            double fx = sx - x0, fy = sy - y0;
-            double acc[4] = {0, 0, 0, 0};
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 2; ++i) {
-                    int xi = x0 + i, yj = y0 + j;
-                    double wgt = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
-                    if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
-                        acc[3] += wgt * 255;  // black, opaque
-                        continue;
-                    }
-                    const uint8_t* p = src.at(xi, yj);
-                    for (int c = 0; c < 4; ++c)
-                        acc[c] += wgt * p[c];
+        for (int x = 0; x < W; ++x, out += 4, sx += stepX, sy += stepY) {
+            const int x0 = static_cast<int>(sx >> kShift), y0 = static_cast<int>(sy >> kShift);
+            const int fx = static_cast<int>((sx >> (kShift - 8)) & 255);  // weights in 1/256
+            const int fy = static_cast<int>((sy >> (kShift - 8)) & 255);
+            const int w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < W && y0 + 1 < H) {
+                const uint8_t* p00 = src.at(x0, y0);
+                const uint8_t* p10 = p00 + src.stride;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = static_cast<uint8_t>((p00[c] * w[0] + p00[4 + c] * w[1] +
+                                                   p10[c] * w[2] + p10[4 + c] * w[3] + 32768) >>
+                                                  16);
+                continue;
+            }
+            // At the border: pixels outside the picture count as opaque black.
+            int acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const int xi = x0 + (k & 1), yj = y0 + (k >> 1);
+                if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
+                    acc[3] += 255 * w[k];
+                    continue;
                 }
+                const uint8_t* p = src.at(xi, yj);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += p[c] * w[k];
+            }
             for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
+                out[c] = static_cast<uint8_t>((acc[c] + 32768) >> 16);
         }
     }
 }
