@@ -37,10 +37,7 @@
 // below width/2) and the result on the right half; other modes count as 0.
 //
 // The graph is rebuilt only when its description (from the values) or the picture size
-// changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA). Rough cost
-// of one 1920x1080 picture on this project's build machine: colour values 25 ms, lens 60-80 ms,
-// denoise 30-45 ms, stabilisation 22 ms, neutral nothing (the player renders at its own, smaller
-// render size).
+// changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA).
 //
 // Threads: any thread; public methods lock, so the main thread may set values while a render
 // thread applies them (a frame being processed finishes with the values it started with).
