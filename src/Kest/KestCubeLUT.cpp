@@ -2,42 +2,48 @@
 
 #include <cstdio>
 
-#include "Kest/KestEffects.h"
+#include "Kest/KestCubeLUTParser.h"
 #include "Kest/KestRuntime.h"
-#include "Kest/KestWideText.h"
+#include "Kest/KestStrings.h"
 
 namespace kest {
 
-KestCubeLUT::KestCubeLUT(IUnknown* owner, std::shared_ptr<KestEffects> effects)
-    : KestFacet(owner), effects_(std::move(effects)) {}
+KestCubeLUT::KestCubeLUT(IUnknown* owner, std::shared_ptr<KestTimelineState> state)
+    : KestFacet(owner), state_(std::move(state)) {}
 
 HRESULT KestCubeLUT::GetEnable(bool* enabled) {
     if (!enabled)
         return E_POINTER;
-    *enabled = effects_->lutEnabled();
+    *enabled = state_->effects().lightRoom.lutEnabled;
     return S_OK;
 }
 
 HRESULT KestCubeLUT::SetEnable(bool enabled) {
-    effects_->setLutEnabled(enabled);
+    state_->editEffects([&](KestEffectSettings& s) { s.lightRoom.lutEnabled = enabled; });
     return S_OK;
 }
 
 HRESULT KestCubeLUT::SetLUT(const wchar_t* path, const wchar_t* alias) {
-    const std::string file = utf8FromWide(path);
+    const std::string file = toUtf8(path);
+    std::shared_ptr<const KestLut3D> table;
+    HRESULT result = S_OK;
     if (file.empty()) {
-        effects_->setLutFile("");
         alias_.clear();
-        return S_OK;
+    } else {
+        alias_ = alias ? std::wstring(alias) : std::wstring();
+        std::string why;
+        if (auto parsed = loadLutFile(file, &why)) {  // outside the state's lock: may be large
+            table = std::make_shared<const KestLut3D>(std::move(*parsed));
+        } else {
+            std::fprintf(stderr, "[Kest] LUT refused: %s\n", why.c_str());
+            result = KEST_E_CANNOTOPEN;
+        }
     }
-    alias_ = alias ? std::wstring(alias) : std::wstring();
-    std::string why;
-    if (!effects_->setLutFile(file, &why)) {
-        std::fprintf(stderr, "[Kest] LUT refused: %s\n", why.c_str());
-        effects_->setLutFile("");
-        return KEST_E_CANNOTOPEN;
-    }
-    return S_OK;
+    state_->editEffects([&](KestEffectSettings& s) {
+        s.lutPath = table ? file : std::string();
+        s.lut = table;
+    });
+    return result;
 }
 
 HRESULT KestCubeLUT::GetAlias(BSTR* alias) {

@@ -1,24 +1,23 @@
 #pragma once
 
-// The light room's 3D LUT stage (IKestCubeLUT) over KestEffects: the switch (off at first), the
-// table parsed from a .cube or .3dl file (KestCubeLUTParser.h) and its alias. A file that does not
-// parse answers KEST_E_CANNOTOPEN, keeps the alias and leaves the picture without a table.
-// Main thread.
+// The light room's 3D LUT stage (IKestCubeLUT). The switch and the table live in the timeline
+// state's effect settings: the file is parsed here once (KestCubeLUTParser.h) and the table is
+// shared with every renderer. A file that does not parse answers KEST_E_CANNOTOPEN, keeps the
+// alias and leaves the picture without a table. Main thread.
 
 #include <memory>
 #include <string>
 
 #include "Kest/IKestCubeLUT.h"
 #include "Kest/KestFacet.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestEffects;
-
 class KestCubeLUT final : public KestFacet<IKestCubeLUT> {
   public:
-    // `owner`: the light-room processor.
-    KestCubeLUT(IUnknown* owner, std::shared_ptr<KestEffects> effects);
+    // `owner`: the light-room processor, which holds this stage and answers for it.
+    KestCubeLUT(IUnknown* owner, std::shared_ptr<KestTimelineState> state);
 
     HRESULT GetEnable(bool* enabled) override;
     HRESULT SetEnable(bool enabled) override;
@@ -26,7 +25,7 @@ class KestCubeLUT final : public KestFacet<IKestCubeLUT> {
     HRESULT GetAlias(BSTR* alias) override;
 
   private:
-    std::shared_ptr<KestEffects> effects_;
+    std::shared_ptr<KestTimelineState> state_;
     std::wstring alias_;
 };
 

@@ -11,6 +11,7 @@
 #include "Kest/KestFFmpeg.h"
 #include "Kest/KestLensTemplate.h"
 #include "Kest/KestMotionAnalysis.h"
+#include "Kest/KestTimelineState.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -98,7 +99,6 @@ struct KestEffects::Impl {
     std::optional<KestLensTemplate> lens;  // the template read from repair.lensTemplatePath
     std::shared_ptr<const KestLut3D> lut;
     std::string lutPath;
-    bool lutEnabled = false;
     std::shared_ptr<const KestMotionAnalysis> motion;
 
     FilterGraphPtr graph;
@@ -114,7 +114,20 @@ struct KestEffects::Impl {
         return repair.stabilizationEnabled && level01(repair.stabilizationLevel) > 0 && motion &&
                !motion->frames.empty();
     }
-    bool lutActive() const { return lutEnabled && lut; }
+    bool lutActive() const { return light.lutEnabled && lut; }
+    bool setRepairLocked(const KestRepairValues& values) {
+        if (values.lensTemplatePath != repair.lensTemplatePath || (!lens && values.lensEnabled)) {
+            lens.reset();
+            if (!values.lensTemplatePath.empty()) {
+                std::string why;
+                lens = KestLensTemplate::load(values.lensTemplatePath, &why);
+                if (!lens)
+                    std::fprintf(stderr, "[Kest] lens template refused: %s\n", why.c_str());
+            }
+        }
+        repair = values;
+        return !values.lensEnabled || lens.has_value();
+    }
     bool buildGraph(const std::string& description, int width, int height);
     bool runGraph(KestPicture& picture);
     void stabilize(KestPicture& picture, int64_t frame) const;
@@ -347,17 +360,17 @@ KestEffects::~KestEffects() = default;
 
 bool KestEffects::setRepair(const KestRepairValues& values) {
     std::lock_guard lock(d->mutex);
-    if (values.lensTemplatePath != d->repair.lensTemplatePath || (!d->lens && values.lensEnabled)) {
-        d->lens.reset();
-        if (!values.lensTemplatePath.empty()) {
-            std::string why;
-            d->lens = KestLensTemplate::load(values.lensTemplatePath, &why);
-            if (!d->lens)
-                std::fprintf(stderr, "[Kest] lens template refused: %s\n", why.c_str());
-        }
-    }
-    d->repair = values;
-    return !values.lensEnabled || d->lens.has_value();
+    return d->setRepairLocked(values);
+}
+
+void KestEffects::configure(const KestEffectSettings& settings) {
+    std::lock_guard lock(d->mutex);
+    d->setRepairLocked(settings.repair);
+    d->light = settings.lightRoom;
+    d->lut = settings.lut;
+    d->lutPath = settings.lut ? settings.lutPath : std::string();
+    d->renderMode = settings.renderMode;
+    d->motion = settings.motion;
 }
 
 KestRepairValues KestEffects::repair() const {
@@ -394,14 +407,10 @@ std::string KestEffects::lutFile() const {
     return d->lutPath;
 }
 
-void KestEffects::setLutEnabled(bool on) {
+void KestEffects::setLut(std::shared_ptr<const KestLut3D> table, const std::string& path) {
     std::lock_guard lock(d->mutex);
-    d->lutEnabled = on;
-}
-
-bool KestEffects::lutEnabled() const {
-    std::lock_guard lock(d->mutex);
-    return d->lutEnabled;
+    d->lut = std::move(table);
+    d->lutPath = d->lut ? path : std::string();
 }
 
 void KestEffects::setRenderMode(int mode) {

@@ -52,6 +52,7 @@ namespace kest {
 
 struct KestMotionAnalysis;
 struct KestLut3D;
+struct KestEffectSettings;
 
 struct KestRepairValues {
     bool lensEnabled = false;
@@ -77,6 +78,7 @@ struct KestLightRoomValues {
     int temperature = kNeutralTemperature;
     int tint = 0;
     int vignette = 0;
+    bool lutEnabled = false;  // the 3D LUT stage switch
     bool operator==(const KestLightRoomValues&) const = default;
 };
 
@@ -98,9 +100,13 @@ class KestEffects {
     // Parses a .cube or .3dl file; on failure keeps the previous table and returns false. An
     // empty path removes the table.
     bool setLutFile(const std::string& path, std::string* error = nullptr);
+    // A table parsed elsewhere (the LUT facet parses once; every renderer shares it); null
+    // removes the table. `path` is what lutFile() answers.
+    void setLut(std::shared_ptr<const KestLut3D> table, const std::string& path);
     std::string lutFile() const;
-    void setLutEnabled(bool on);
-    bool lutEnabled() const;
+
+    // All values at once, from a timeline's settings (the LUT table shared, not parsed again).
+    void configure(const KestEffectSettings& settings);
 
     void setRenderMode(int mode);
     int renderMode() const;

@@ -1,18 +1,24 @@
 #include "Kest/KestFreeze.h"
 
-#include "Kest/KestMarkBook.h"
-
 namespace kest {
 
 HRESULT KestFreeze::read(const std::function<void(const KestFreezeValues&)>& get) {
-    KestMarkBook* book = book_;
-    if (!book)
+    if (detached_)
         return E_UNEXPECTED;
-    auto v = book->freezeValues(id_);
-    if (!v)
+    return state_->readTimeMap([&](const KestTimeMap& map) {
+        const KestFreezeValues* v = map.freeze(id_);
+        if (!v)
+            return E_UNEXPECTED;
+        get(*v);
+        return S_OK;
+    });
+}
+
+HRESULT KestFreeze::write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set) {
+    if (detached_)
         return E_UNEXPECTED;
-    get(*v);
-    return S_OK;
+    return state_->editTimeMap([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK
+                                                                                : E_UNEXPECTED;
 }
 
 HRESULT KestFreeze::GetLength(int32_t* frames) {
@@ -24,12 +30,7 @@ HRESULT KestFreeze::GetLength(int32_t* frames) {
 HRESULT KestFreeze::SetLength(int32_t frames) {
     if (frames < 1)
         return E_INVALIDARG;
-    KestMarkBook* book = book_;
-    if (!book)
-        return E_UNEXPECTED;
-    return book->edit([&](KestTimeMap& m) { return m.setFreezeLength(id_, frames); })
-               ? S_OK
-               : E_UNEXPECTED;
+    return write([&](KestTimeMap& m, KestTimeMap::Id id) { return m.setFreezeLength(id, frames); });
 }
 
 HRESULT KestFreeze::GetPosition(int32_t* sourceFrame) {
@@ -47,11 +48,7 @@ HRESULT KestFreeze::GetType(int32_t* type) {
 HRESULT KestFreeze::SetType(int32_t type) {
     if (type < kKestFreezeType_FirstPlay || type > kKestFreezeType_EveryPlay)
         return E_INVALIDARG;
-    KestMarkBook* book = book_;
-    if (!book)
-        return E_UNEXPECTED;
-    return book->edit([&](KestTimeMap& m) { return m.setFreezeType(id_, type); }) ? S_OK
-                                                                                  : E_UNEXPECTED;
+    return write([&](KestTimeMap& m, KestTimeMap::Id id) { return m.setFreezeType(id, type); });
 }
 
 }  // namespace kest

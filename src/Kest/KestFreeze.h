@@ -1,23 +1,23 @@
 #pragma once
 
-// One freeze of a KestMarkBook (IKestFreeze); values live in the book's time map. A freeze
-// removed from its book (or outliving it) answers E_UNEXPECTED. Main thread for setters; getters
-// from any thread.
+// One freeze of a KestMarkBook (IKestFreeze); values live in the timeline state's time map.
+// Once removed from its book it is detached and answers E_UNEXPECTED. Setters from the main
+// thread; getters from any thread.
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "Kest/IKestFreeze.h"
 #include "Kest/KestObject.h"
-#include "Kest/KestTimeMap.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestMarkBook;
-
 class KestFreeze final : public KestObject<IKestFreeze> {
   public:
-    KestFreeze(KestMarkBook* book, KestTimeMap::Id id) : book_(book), id_(id) {}
+    KestFreeze(std::shared_ptr<KestTimelineState> state, KestTimeMap::Id id)
+        : state_(std::move(state)), id_(id) {}
 
     HRESULT GetLength(int32_t* frames) override;
     HRESULT SetLength(int32_t frames) override;
@@ -26,13 +26,15 @@ class KestFreeze final : public KestObject<IKestFreeze> {
     HRESULT SetType(int32_t type) override;
 
     KestTimeMap::Id id() const { return id_; }
-    void detach() { book_ = nullptr; }
+    void detach() { detached_ = true; }
 
   private:
     HRESULT read(const std::function<void(const KestFreezeValues&)>& get);
+    HRESULT write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set);
 
-    std::atomic<KestMarkBook*> book_;
+    std::shared_ptr<KestTimelineState> state_;
     const KestTimeMap::Id id_;
+    std::atomic<bool> detached_{false};
 };
 
 }  // namespace kest

@@ -2,19 +2,13 @@
 
 namespace kest {
 
-KestLightRoomProcessor::KestLightRoomProcessor(IUnknown* owner,
-                                               std::shared_ptr<KestEffects> effects)
-    : KestFacet(owner), effects_(std::move(effects)), lut_(new KestCubeLUT(this, effects_)) {
-    push();
-}
+KestLightRoomProcessor::KestLightRoomProcessor(std::shared_ptr<KestTimelineState> state)
+    : state_(std::move(state)), lut_(new KestCubeLUT(this, state_)) {}
 
 HRESULT KestLightRoomProcessor::queryOther(REFIID iid, void** object) {
-    if (iid == IID_IKestCubeLUT) {
-        *object = static_cast<IKestCubeLUT*>(lut_.get());
-        lut_->AddRef();
-        return S_OK;
-    }
-    return KestFacet::queryOther(iid, object);
+    if (iid == IID_IKestCubeLUT)
+        return lut_->QueryInterface(iid, object);
+    return E_NOINTERFACE;
 }
 
 void KestLightRoomProcessor::push() {
@@ -31,7 +25,10 @@ void KestLightRoomProcessor::push() {
     }
     if (stages_[kKestLightRoomStage_Vignette])
         v.vignette = values_.vignette;
-    effects_->setLightRoom(v);
+    state_->editEffects([&](KestEffectSettings& s) {
+        v.lutEnabled = s.lightRoom.lutEnabled;  // the LUT stage's own switch
+        s.lightRoom = v;
+    });
 }
 
 HRESULT KestLightRoomProcessor::GetStageEnable(int32_t stage, int32_t* enabled) {
@@ -51,57 +48,58 @@ HRESULT KestLightRoomProcessor::SetStageEnable(int32_t stage, int32_t enabled) {
     return S_OK;
 }
 
-HRESULT KestLightRoomProcessor::get(const int32_t& field, int32_t* value) const {
+HRESULT KestLightRoomProcessor::get(int KestLightRoomValues::*field, int32_t* value) const {
     if (!value)
         return E_POINTER;
-    *value = field;
+    *value = values_.*field;
     return S_OK;
 }
 
-HRESULT KestLightRoomProcessor::set(int32_t& field, int32_t value, int32_t lo, int32_t hi) {
+HRESULT KestLightRoomProcessor::set(int KestLightRoomValues::*field, int32_t value, int32_t lo,
+                                    int32_t hi) {
     if (value < lo || value > hi)
         return E_INVALIDARG;
-    field = value;
+    values_.*field = value;
     push();
     return S_OK;
 }
 
 HRESULT KestLightRoomProcessor::GetBrightness(int32_t* v) {
-    return get(values_.brightness, v);
+    return get(&KestLightRoomValues::brightness, v);
 }
 HRESULT KestLightRoomProcessor::SetBrightness(int32_t v) {
-    return set(values_.brightness, v);
+    return set(&KestLightRoomValues::brightness, v);
 }
 HRESULT KestLightRoomProcessor::GetContrast(int32_t* v) {
-    return get(values_.contrast, v);
+    return get(&KestLightRoomValues::contrast, v);
 }
 HRESULT KestLightRoomProcessor::SetContrast(int32_t v) {
-    return set(values_.contrast, v);
+    return set(&KestLightRoomValues::contrast, v);
 }
 HRESULT KestLightRoomProcessor::GetSaturation(int32_t* v) {
-    return get(values_.saturation, v);
+    return get(&KestLightRoomValues::saturation, v);
 }
 HRESULT KestLightRoomProcessor::SetSaturation(int32_t v) {
-    return set(values_.saturation, v);
+    return set(&KestLightRoomValues::saturation, v);
 }
 HRESULT KestLightRoomProcessor::GetTemperature(int32_t* v) {
-    return get(values_.temperature, v);
+    return get(&KestLightRoomValues::temperature, v);
 }
 HRESULT KestLightRoomProcessor::SetTemperature(int32_t v) {
-    return set(values_.temperature, v, KestLightRoomValues::kMinTemperature,
+    return set(&KestLightRoomValues::temperature, v, KestLightRoomValues::kMinTemperature,
                KestLightRoomValues::kMaxTemperature);
 }
 HRESULT KestLightRoomProcessor::GetTint(int32_t* v) {
-    return get(values_.tint, v);
+    return get(&KestLightRoomValues::tint, v);
 }
 HRESULT KestLightRoomProcessor::SetTint(int32_t v) {
-    return set(values_.tint, v);
+    return set(&KestLightRoomValues::tint, v);
 }
 HRESULT KestLightRoomProcessor::GetVignette(int32_t* v) {
-    return get(values_.vignette, v);
+    return get(&KestLightRoomValues::vignette, v);
 }
 HRESULT KestLightRoomProcessor::SetVignette(int32_t v) {
-    return set(values_.vignette, v);
+    return set(&KestLightRoomValues::vignette, v);
 }
 
 }  // namespace kest

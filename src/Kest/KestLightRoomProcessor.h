@@ -1,27 +1,25 @@
 #pragma once
 
-// The timeline's light room (IKestLightRoomProcessor) over KestEffects, answering for its 3D LUT
-// stage (KestCubeLUT). Four stages (tone: brightness and contrast; colour: saturation; white
-// balance: temperature and tint; vignette), all off at first; a stage that is off passes neutral
-// values to the effects, so its values are kept but change no picture.
-//
-// Values are -100..100 (0 neutral), except the temperature, which the tool keeps in its own
-// scale: 3000..15180, 11500 neutral. The interface's comment gives every value as -100..100;
-// a temperature in that range would make every value the colour panel writes (11500 and
-// around) invalid, so the temperature range is the tool's. Main thread.
+// The timeline's light room (IKestLightRoomProcessor), answering for its 3D LUT stage
+// (KestCubeLUT). Four stages (tone: brightness and contrast; colour: saturation; white balance:
+// temperature and tint; vignette), all off at first. The values as set are kept here; the
+// timeline state's effect settings receive what the picture shows: a stage that is off gives
+// neutral values there. Values are -100..100 (0 neutral); the temperature has the tool's own
+// scale, 3000..15180, 11500 neutral. Main thread.
 
 #include <memory>
 
 #include "Kest/IKestLightRoomProcessor.h"
 #include "Kest/KestCubeLUT.h"
-#include "Kest/KestEffects.h"
 #include "Kest/KestFacet.h"
+#include "Kest/KestObject.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestLightRoomProcessor final : public KestFacet<IKestLightRoomProcessor> {
+class KestLightRoomProcessor final : public KestObject<IKestLightRoomProcessor> {
   public:
-    KestLightRoomProcessor(IUnknown* owner, std::shared_ptr<KestEffects> effects);
+    explicit KestLightRoomProcessor(std::shared_ptr<KestTimelineState> state);
 
     HRESULT GetStageEnable(int32_t stage, int32_t* enabled) override;
     HRESULT SetStageEnable(int32_t stage, int32_t enabled) override;
@@ -43,11 +41,12 @@ class KestLightRoomProcessor final : public KestFacet<IKestLightRoomProcessor> {
 
   private:
     static constexpr int kStages = 4;
-    HRESULT get(const int32_t& field, int32_t* value) const;
-    HRESULT set(int32_t& field, int32_t value, int32_t lo = -100, int32_t hi = 100);
+    HRESULT get(int KestLightRoomValues::*field, int32_t* value) const;
+    HRESULT set(int KestLightRoomValues::*field, int32_t value, int32_t lo = -100,
+                int32_t hi = 100);
     void push();
 
-    std::shared_ptr<KestEffects> effects_;
+    std::shared_ptr<KestTimelineState> state_;
     KestFacetPtr<KestCubeLUT> lut_;
     bool stages_[kStages] = {false, false, false, false};
     KestLightRoomValues values_;  // as set, whatever the stages

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "Kest/KestEffects.h"
 #include "Kest/KestFreeze.h"
 #include "Kest/KestMarkdown.h"
 
@@ -18,87 +17,49 @@ int32_t saturated(int64_t v) {
 
 }  // namespace
 
-KestMarkBook::KestMarkBook(IUnknown* owner, int32_t sourceFrames,
-                           std::shared_ptr<KestEffects> effects)
-    : KestFacet(owner), map_(sourceFrames), effects_(std::move(effects)) {
-    published_ = std::make_shared<const KestTimeMap>(map_);
-}
+KestMarkBook::KestMarkBook(std::shared_ptr<KestTimelineState> state) : state_(std::move(state)) {}
 
-KestMarkBook::~KestMarkBook() {
-    for (auto& m : marks_)
-        m->detach();
-    for (auto& f : freezes_)
-        f->detach();
-}
-
-void KestMarkBook::publishLocked() {
-    published_ = std::make_shared<const KestTimeMap>(map_);
-}
-
-std::shared_ptr<const KestTimeMap> KestMarkBook::timeMap() const {
-    std::lock_guard lock(mutex_);
-    return published_;
-}
-
-void KestMarkBook::setMarkdownsEnabled(bool on) {
-    std::lock_guard lock(mutex_);
-    map_.setMarkdownsEnabled(on);
-    publishLocked();
-}
-
-bool KestMarkBook::markdownsEnabled() const {
-    std::lock_guard lock(mutex_);
-    return map_.markdownsEnabled();
-}
-
-int32_t KestMarkBook::renderMode() const {
-    std::lock_guard lock(mutex_);
-    return renderMode_;
-}
+KestMarkBook::~KestMarkBook() = default;
 
 int32_t KestMarkBook::GetSourceDuration() {
-    std::lock_guard lock(mutex_);
-    return saturated(map_.sourceDuration());
+    return saturated(state_->readTimeMap([](const KestTimeMap& m) { return m.sourceDuration(); }));
 }
 
 int32_t KestMarkBook::GetRenderDuration() {
-    std::lock_guard lock(mutex_);
-    return saturated(map_.renderDuration());
+    return saturated(state_->readTimeMap([](const KestTimeMap& m) { return m.renderDuration(); }));
 }
 
 int32_t KestMarkBook::GetRenderPosition(int32_t sourceFrame) {
-    std::lock_guard lock(mutex_);
-    return saturated(map_.firstRenderFrame(sourceFrame));
+    return saturated(
+        state_->readTimeMap([&](const KestTimeMap& m) { return m.firstRenderFrame(sourceFrame); }));
 }
 
 int32_t KestMarkBook::GetWardPosition(int32_t frame, bool forward) {
-    std::lock_guard lock(mutex_);
-    int64_t best = frame;
-    bool found = false;
-    auto consider = [&](int64_t edge) {
-        if (forward ? edge <= frame : edge >= frame)
-            return;
-        if (!found || (forward ? edge < best : edge > best))
-            best = edge;
-        found = true;
-    };
-    for (int i = 0; i < map_.markCount(); ++i) {
-        const KestMarkValues* m = map_.mark(*map_.markIdAt(i));
-        consider(m->first);
-        consider(m->last);
-    }
-    for (int i = 0; i < map_.freezeCount(); ++i)
-        consider(map_.freeze(*map_.freezeIdAt(i))->position);
-    return saturated(best);
+    return state_->readTimeMap([&](const KestTimeMap& map) {
+        int64_t best = frame;
+        bool found = false;
+        auto consider = [&](int64_t edge) {
+            if (forward ? edge <= frame : edge >= frame)
+                return;
+            if (!found || (forward ? edge < best : edge > best))
+                best = edge;
+            found = true;
+        };
+        for (int i = 0; i < map.markCount(); ++i) {
+            const KestMarkValues* m = map.mark(*map.markIdAt(i));
+            consider(m->first);
+            consider(m->last);
+        }
+        for (int i = 0; i < map.freezeCount(); ++i)
+            consider(map.freeze(*map.freezeIdAt(i))->position);
+        return saturated(best);
+    });
 }
 
 HRESULT KestMarkBook::SetRenderMode(int32_t mode) {
     if (mode != 0 && mode != 1)
         return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
-    renderMode_ = mode;
-    if (effects_)
-        effects_->setRenderMode(mode);
+    state_->editEffects([&](KestEffectSettings& s) { s.renderMode = mode; });
     return S_OK;
 }
 
@@ -107,32 +68,36 @@ HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
         return E_POINTER;
     *mark = nullptr;
     std::lock_guard lock(mutex_);
-    // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
-    range.first = std::max<int32_t>(range.first, 0);
-    range.last = saturated(std::min<int64_t>(range.last, map_.sourceDuration() - 1));
-    auto id = map_.addMark(range.first, range.last);
+    int index = -1;
+    auto id = state_->editTimeMap([&](KestTimeMap& map) -> std::optional<KestTimeMap::Id> {
+        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
+        range.first = std::max<int32_t>(range.first, 0);
+        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
+        auto made = map.addMark(range.first, range.last);
+        if (made)
+            index = map.markIndexOf(*made);
+        return made;
+    });
     if (!id)
         return E_INVALIDARG;
-    auto obj = KestComPtr<KestMarkdown>::adopt(new KestMarkdown(this, *id));
-    marks_.insert(marks_.begin() + map_.markIndexOf(*id), obj);
-    publishLocked();
+    auto obj = KestComPtr<KestMarkdown>::adopt(new KestMarkdown(state_, *id));
+    marks_.insert(marks_.begin() + index, obj);
     *mark = obj.get();
     return S_OK;
 }
 
 HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
-    KestComPtr<KestMarkdown> removed;  // released after the lock
     std::lock_guard lock(mutex_);
     auto it = std::find_if(marks_.begin(), marks_.end(), [&](const KestComPtr<KestMarkdown>& m) {
         return static_cast<IKestMarkdown*>(m.get()) == mark;
     });
     if (!mark || it == marks_.end())
         return E_INVALIDARG;
-    map_.removeMark((*it)->id());
+    const KestTimeMap::Id id = (*it)->id();
+    state_->editTimeMap([&](KestTimeMap& map) { return map.removeMark(id); });
     (*it)->detach();
-    removed = std::move(*it);
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestMarkdown*>(it->get())));
     marks_.erase(it);
-    publishLocked();
     return S_OK;
 }
 
@@ -153,29 +118,33 @@ HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
         return E_POINTER;
     *freeze = nullptr;
     std::lock_guard lock(mutex_);
-    auto id = map_.addFreeze(position);
+    int index = -1;
+    auto id = state_->editTimeMap([&](KestTimeMap& map) {
+        auto made = map.addFreeze(position);
+        if (made)
+            index = map.freezeIndexOf(*made);
+        return made;
+    });
     if (!id)
         return E_INVALIDARG;
-    auto obj = KestComPtr<KestFreeze>::adopt(new KestFreeze(this, *id));
-    freezes_.insert(freezes_.begin() + map_.freezeIndexOf(*id), obj);
-    publishLocked();
+    auto obj = KestComPtr<KestFreeze>::adopt(new KestFreeze(state_, *id));
+    freezes_.insert(freezes_.begin() + index, obj);
     *freeze = obj.get();
     return S_OK;
 }
 
 HRESULT KestMarkBook::RemoveFreeze(IKestFreeze* freeze) {
-    KestComPtr<KestFreeze> removed;
     std::lock_guard lock(mutex_);
     auto it = std::find_if(freezes_.begin(), freezes_.end(), [&](const KestComPtr<KestFreeze>& f) {
         return static_cast<IKestFreeze*>(f.get()) == freeze;
     });
     if (!freeze || it == freezes_.end())
         return E_INVALIDARG;
-    map_.removeFreeze((*it)->id());
+    const KestTimeMap::Id id = (*it)->id();
+    state_->editTimeMap([&](KestTimeMap& map) { return map.removeFreeze(id); });
     (*it)->detach();
-    removed = std::move(*it);
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestFreeze*>(it->get())));
     freezes_.erase(it);
-    publishLocked();
     return S_OK;
 }
 
@@ -189,26 +158,6 @@ IKestFreeze* KestMarkBook::GetFreeze(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(freezes_.size()))
         return nullptr;
     return freezes_[index].get();
-}
-
-std::optional<KestMarkValues> KestMarkBook::markValues(KestTimeMap::Id id) const {
-    std::lock_guard lock(mutex_);
-    const KestMarkValues* v = map_.mark(id);
-    return v ? std::optional(*v) : std::nullopt;
-}
-
-std::optional<KestFreezeValues> KestMarkBook::freezeValues(KestTimeMap::Id id) const {
-    std::lock_guard lock(mutex_);
-    const KestFreezeValues* v = map_.freeze(id);
-    return v ? std::optional(*v) : std::nullopt;
-}
-
-bool KestMarkBook::edit(const std::function<bool(KestTimeMap&)>& change) {
-    std::lock_guard lock(mutex_);
-    if (!change(map_))
-        return false;
-    publishLocked();
-    return true;
 }
 
 }  // namespace kest

@@ -1,39 +1,36 @@
 #pragma once
 
-// The timeline's mark book (IKestMarkBook) over KestTimeMap, which holds the rules.
+// The timeline's mark book (IKestMarkBook) over the timeline's shared state, whose KestTimeMap
+// holds the rules (KestTimeMap.h).
 //
 // It owns one KestMarkdown and one KestFreeze object per mark and freeze, in the time map's
-// order, and hands them out borrowed. Changes come from the main thread (the interface calls,
-// and the marks' and freezes' setters, which edit the book through it); after each change the
-// book publishes a new immutable time map that engine threads take with timeMap().
+// order, and hands them out borrowed. A removed mark or freeze is detached (it answers
+// E_UNEXPECTED and no longer shapes the picture) and kept until the book ends, so a borrowed
+// pointer never dangles. Renderers read the time map from the state (timeMapSnapshot).
 //
-// Departures from the interface comments, kept on purpose: a range set on an existing mark is
-// clipped to stay inside the clip and clear of its neighbours (KestTimeMap::setMarkRange)
-// rather than refused.
+// Departure from the interface comment, on purpose: a range set on an existing mark is clipped
+// to stay inside the clip, at least one frame, and clear of its neighbours rather than refused.
+//
+// Threads: changes from the main thread; counts and positions from any thread.
 
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "Kest/IKestMarkBook.h"
 #include "Kest/KestComPtr.h"
-#include "Kest/KestFacet.h"
-#include "Kest/KestTimeMap.h"
+#include "Kest/KestObject.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestEffects;
 class KestMarkdown;
 class KestFreeze;
 
-class KestMarkBook final : public KestFacet<IKestMarkBook> {
+class KestMarkBook final : public KestObject<IKestMarkBook> {
   public:
-    // `owner`: the timeline (null for a standalone book). `effects` receives the render mode.
-    KestMarkBook(IUnknown* owner, int32_t sourceFrames, std::shared_ptr<KestEffects> effects);
+    explicit KestMarkBook(std::shared_ptr<KestTimelineState> state);
 
-    // IKestMarkBook
     int32_t GetSourceDuration() override;
     int32_t GetRenderDuration() override;
     int32_t GetRenderPosition(int32_t sourceFrame) override;
@@ -48,30 +45,14 @@ class KestMarkBook final : public KestFacet<IKestMarkBook> {
     int32_t GetFreezeCount() override;
     IKestFreeze* GetFreeze(int32_t index) override;
 
-    // The current time map, never changed afterwards (any thread).
-    std::shared_ptr<const KestTimeMap> timeMap() const;
-    // The markdowns-render switch (the timeline's kRender_MarkdownsEnable property). Any thread.
-    void setMarkdownsEnabled(bool on);
-    bool markdownsEnabled() const;
-    int32_t renderMode() const;
-
-    // For KestMarkdown and KestFreeze: their values, and an edit of the time map that is
-    // published when `edit` answers true. Any thread.
-    std::optional<KestMarkValues> markValues(KestTimeMap::Id id) const;
-    std::optional<KestFreezeValues> freezeValues(KestTimeMap::Id id) const;
-    bool edit(const std::function<bool(KestTimeMap&)>& edit);
-
   private:
     ~KestMarkBook() override;
-    void publishLocked();
 
-    mutable std::mutex mutex_;
-    KestTimeMap map_;
-    std::shared_ptr<const KestTimeMap> published_;
-    std::shared_ptr<KestEffects> effects_;
-    int32_t renderMode_ = 0;
-    std::vector<KestComPtr<KestMarkdown>> marks_;  // in map order
-    std::vector<KestComPtr<KestFreeze>> freezes_;  // in map order
+    std::shared_ptr<KestTimelineState> state_;
+    std::mutex mutex_;  // the lists below; taken before the state's lock, never inside it
+    std::vector<KestComPtr<KestMarkdown>> marks_;  // in the time map's order
+    std::vector<KestComPtr<KestFreeze>> freezes_;  // in the time map's order
+    std::vector<KestComPtr<IUnknown>> retired_;    // removed, detached, kept until the end
 };
 
 }  // namespace kest

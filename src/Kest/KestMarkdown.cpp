@@ -1,25 +1,24 @@
 #include "Kest/KestMarkdown.h"
 
-#include "Kest/KestMarkBook.h"
-
 namespace kest {
 
 HRESULT KestMarkdown::read(const std::function<void(const KestMarkValues&)>& get) {
-    KestMarkBook* book = book_;
-    if (!book)
+    if (detached_)
         return E_UNEXPECTED;
-    auto v = book->markValues(id_);
-    if (!v)
-        return E_UNEXPECTED;
-    get(*v);
-    return S_OK;
+    return state_->readTimeMap([&](const KestTimeMap& map) {
+        const KestMarkValues* v = map.mark(id_);
+        if (!v)
+            return E_UNEXPECTED;
+        get(*v);
+        return S_OK;
+    });
 }
 
 HRESULT KestMarkdown::write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set) {
-    KestMarkBook* book = book_;
-    if (!book)
+    if (detached_)
         return E_UNEXPECTED;
-    return book->edit([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK : E_UNEXPECTED;
+    return state_->editTimeMap([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK
+                                                                                : E_UNEXPECTED;
 }
 
 HRESULT KestMarkdown::GetRange(KestRange* range) {

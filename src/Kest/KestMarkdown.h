@@ -1,26 +1,27 @@
 #pragma once
 
-// One mark of a KestMarkBook (IKestMarkdown). Its values live in the book's time map; the object
-// only names the mark. A mark removed from its book (or outliving it) answers E_UNEXPECTED.
-// Main thread for setters; getters from any thread.
+// One mark of a KestMarkBook (IKestMarkdown). Its values live in the timeline state's time map;
+// the object only names the mark. Once removed from its book it is detached and answers
+// E_UNEXPECTED. Setters from the main thread; getters from any thread.
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "Kest/IKestMarkdown.h"
 #include "Kest/KestObject.h"
-#include "Kest/KestTimeMap.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestMarkBook;
-
 class KestMarkdown final : public KestObject<IKestMarkdown> {
   public:
-    KestMarkdown(KestMarkBook* book, KestTimeMap::Id id) : book_(book), id_(id) {}
+    KestMarkdown(std::shared_ptr<KestTimelineState> state, KestTimeMap::Id id)
+        : state_(std::move(state)), id_(id) {}
 
     HRESULT GetRange(KestRange* range) override;
-    HRESULT SetRange(const KestRange& range) override;  // clipped, see KestTimeMap::setMarkRange
+    // Clipped, not refused (KestTimeMap::setMarkRange).
+    HRESULT SetRange(const KestRange& range) override;
     HRESULT GetSpeedEnable(bool* enabled) override;
     HRESULT SetSpeedEnable(bool enabled) override;
     HRESULT GetSpeed(KestRational* speed) override;
@@ -33,15 +34,15 @@ class KestMarkdown final : public KestObject<IKestMarkdown> {
     HRESULT SetReplayTimes(int32_t times) override;
 
     KestTimeMap::Id id() const { return id_; }
-    // Called by the book when the mark leaves it.
-    void detach() { book_ = nullptr; }
+    void detach() { detached_ = true; }  // by the book, when the mark leaves it
 
   private:
     HRESULT read(const std::function<void(const KestMarkValues&)>& get);
     HRESULT write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set);
 
-    std::atomic<KestMarkBook*> book_;
+    std::shared_ptr<KestTimelineState> state_;
     const KestTimeMap::Id id_;
+    std::atomic<bool> detached_{false};
 };
 
 }  // namespace kest

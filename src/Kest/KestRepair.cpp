@@ -1,7 +1,6 @@
 #include "Kest/KestRepair.h"
 
-#include "Kest/KestEffects.h"
-#include "Kest/KestWideText.h"
+#include "Kest/KestStrings.h"
 
 namespace kest {
 
@@ -11,51 +10,39 @@ bool validLevel(int32_t level) {
     return level >= 0 && level <= 100;
 }
 
+bool KestRepairValues::*stageSwitch(int32_t stage) {
+    switch (stage) {
+        case kKestRepairStage_LensCorrection:
+            return &KestRepairValues::lensEnabled;
+        case kKestRepairStage_Stabilization:
+            return &KestRepairValues::stabilizationEnabled;
+        case kKestRepairStage_Denoise:
+            return &KestRepairValues::denoiseEnabled;
+        case kKestRepairStage_Defog:
+            return &KestRepairValues::defogEnabled;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-KestRepair::KestRepair(IUnknown* owner, std::shared_ptr<KestEffects> effects)
-    : KestFacet(owner), effects_(std::move(effects)) {}
+KestRepair::KestRepair(std::shared_ptr<KestTimelineState> state) : state_(std::move(state)) {}
 
 HRESULT KestRepair::GetStageEnable(int32_t stage, bool* enabled) {
     if (!enabled)
         return E_POINTER;
-    const KestRepairValues v = effects_->repair();
-    switch (stage) {
-        case kKestRepairStage_LensCorrection:
-            *enabled = v.lensEnabled;
-            return S_OK;
-        case kKestRepairStage_Stabilization:
-            *enabled = v.stabilizationEnabled;
-            return S_OK;
-        case kKestRepairStage_Denoise:
-            *enabled = v.denoiseEnabled;
-            return S_OK;
-        case kKestRepairStage_Defog:
-            *enabled = v.defogEnabled;
-            return S_OK;
-    }
-    return E_INVALIDARG;
+    auto field = stageSwitch(stage);
+    if (!field)
+        return E_INVALIDARG;
+    *enabled = state_->effects().repair.*field;
+    return S_OK;
 }
 
 HRESULT KestRepair::SetStageEnable(int32_t stage, bool enabled) {
-    KestRepairValues v = effects_->repair();
-    switch (stage) {
-        case kKestRepairStage_LensCorrection:
-            v.lensEnabled = enabled;
-            break;
-        case kKestRepairStage_Stabilization:
-            v.stabilizationEnabled = enabled;
-            break;
-        case kKestRepairStage_Denoise:
-            v.denoiseEnabled = enabled;
-            break;
-        case kKestRepairStage_Defog:
-            v.defogEnabled = enabled;
-            break;
-        default:
-            return E_INVALIDARG;
-    }
-    effects_->setRepair(v);  // an unreadable template only leaves the lens correction idle
+    auto field = stageSwitch(stage);
+    if (!field)
+        return E_INVALIDARG;
+    state_->editEffects([&](KestEffectSettings& s) { s.repair.*field = enabled; });
     return S_OK;
 }
 
@@ -63,7 +50,7 @@ HRESULT KestRepair::GetLens(const wchar_t** profile, int32_t* level) {
     if (!profile || !level)
         return E_POINTER;
     *profile = profile_.c_str();
-    *level = effects_->repair().lensLevel;
+    *level = state_->effects().repair.lensLevel;
     return S_OK;
 }
 
@@ -71,59 +58,45 @@ HRESULT KestRepair::SetLens(const wchar_t* profile, int32_t level) {
     if (!validLevel(level))
         return E_INVALIDARG;
     profile_ = profile ? std::wstring(profile) : std::wstring();
-    KestRepairValues v = effects_->repair();
-    v.lensTemplatePath = utf8FromWide(profile);
-    v.lensLevel = level;
-    effects_->setRepair(v);
+    const std::string path = toUtf8(profile);
+    state_->editEffects([&](KestEffectSettings& s) {
+        s.repair.lensTemplatePath = path;
+        s.repair.lensLevel = level;
+    });
+    return S_OK;
+}
+
+HRESULT KestRepair::getLevel(int KestRepairValues::*field, int32_t* level) const {
+    if (!level)
+        return E_POINTER;
+    *level = state_->effects().repair.*field;
+    return S_OK;
+}
+
+HRESULT KestRepair::setLevel(int KestRepairValues::*field, int32_t level) {
+    if (!validLevel(level))
+        return E_INVALIDARG;
+    state_->editEffects([&](KestEffectSettings& s) { s.repair.*field = level; });
     return S_OK;
 }
 
 HRESULT KestRepair::GetStabilityLevel(int32_t* level) {
-    if (!level)
-        return E_POINTER;
-    *level = effects_->repair().stabilizationLevel;
-    return S_OK;
+    return getLevel(&KestRepairValues::stabilizationLevel, level);
 }
-
 HRESULT KestRepair::SetStabilityLevel(int32_t level) {
-    if (!validLevel(level))
-        return E_INVALIDARG;
-    KestRepairValues v = effects_->repair();
-    v.stabilizationLevel = level;
-    effects_->setRepair(v);
-    return S_OK;
+    return setLevel(&KestRepairValues::stabilizationLevel, level);
 }
-
 HRESULT KestRepair::GetDenoiseLevel(int32_t* level) {
-    if (!level)
-        return E_POINTER;
-    *level = effects_->repair().denoiseLevel;
-    return S_OK;
+    return getLevel(&KestRepairValues::denoiseLevel, level);
 }
-
 HRESULT KestRepair::SetDenoiseLevel(int32_t level) {
-    if (!validLevel(level))
-        return E_INVALIDARG;
-    KestRepairValues v = effects_->repair();
-    v.denoiseLevel = level;
-    effects_->setRepair(v);
-    return S_OK;
+    return setLevel(&KestRepairValues::denoiseLevel, level);
 }
-
 HRESULT KestRepair::GetDefogLevel(int32_t* level) {
-    if (!level)
-        return E_POINTER;
-    *level = effects_->repair().defogLevel;
-    return S_OK;
+    return getLevel(&KestRepairValues::defogLevel, level);
 }
-
 HRESULT KestRepair::SetDefogLevel(int32_t level) {
-    if (!validLevel(level))
-        return E_INVALIDARG;
-    KestRepairValues v = effects_->repair();
-    v.defogLevel = level;
-    effects_->setRepair(v);
-    return S_OK;
+    return setLevel(&KestRepairValues::defogLevel, level);
 }
 
 }  // namespace kest

@@ -1,7 +1,8 @@
 #pragma once
 
-// The timeline's repair stage (IKestRepair) over KestEffects: four switches, the lens template
-// (its full path is the "profile", read as KestLensTemplate) and level, and three levels.
+// The timeline's repair stage (IKestRepair): its values live in the timeline state's effect
+// settings (KestEffects.h gives what they do). The lens "profile" is the full path of a lens
+// template (KestLensTemplate.h); one that cannot be read is kept and corrects nothing.
 // Defaults: every stage off; levels lens 100, stabilisation 50, denoise 50, defog 50. Defog is
 // kept and read back but changes no picture. Main thread.
 
@@ -9,15 +10,14 @@
 #include <string>
 
 #include "Kest/IKestRepair.h"
-#include "Kest/KestFacet.h"
+#include "Kest/KestObject.h"
+#include "Kest/KestTimelineState.h"
 
 namespace kest {
 
-class KestEffects;
-
-class KestRepair final : public KestFacet<IKestRepair> {
+class KestRepair final : public KestObject<IKestRepair> {
   public:
-    KestRepair(IUnknown* owner, std::shared_ptr<KestEffects> effects);
+    explicit KestRepair(std::shared_ptr<KestTimelineState> state);
 
     HRESULT GetStageEnable(int32_t stage, bool* enabled) override;
     HRESULT SetStageEnable(int32_t stage, bool enabled) override;
@@ -31,8 +31,11 @@ class KestRepair final : public KestFacet<IKestRepair> {
     HRESULT SetDefogLevel(int32_t level) override;
 
   private:
-    std::shared_ptr<KestEffects> effects_;
-    std::wstring profile_;  // what GetLens answers
+    HRESULT getLevel(int KestRepairValues::*field, int32_t* level) const;
+    HRESULT setLevel(int KestRepairValues::*field, int32_t level);
+
+    std::shared_ptr<KestTimelineState> state_;
+    std::wstring profile_;  // what GetLens answers, valid until the next SetLens
 };
 
 }  // namespace kest

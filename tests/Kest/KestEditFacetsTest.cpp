@@ -1,37 +1,76 @@
-// The repair, light-room and LUT facets over one effects stage.
+// The repair, light-room and LUT facets over a timeline's shared state, seen through the effects
+// a renderer configures from that state.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "Kest/IKestCubeLUT.h"
+#include "Kest/IKestLightRoomProcessor.h"
+#include "Kest/IKestRepair.h"
 #include "Kest/KestComPtr.h"
-#include "Kest/KestEffects.h"
-#include "Kest/KestLightRoomProcessor.h"
-#include "Kest/KestRepair.h"
+#include "Kest/KestMediaProbe.h"
 #include "Kest/KestRuntime.h"
+#include "Kest/KestTimelineFacets.h"
+#include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 
 using namespace kest;
 
 namespace {
 
-KestPicture grey() {
+std::shared_ptr<KestTimelineState> newState() {
+    FrameCodedClip::Options o;
+    o.codec = FrameCodedClip::Codec::Mjpeg;
+    o.container = FrameCodedClip::Container::Avi;
+    o.frames = 10;
+    o.width = 64;
+    o.height = 48;
+    o.gop = 1;
+    o.bFrames = 0;
+    auto probe = KestMediaProbe::open(FrameCodedClip::make(o));
+    EXPECT_TRUE(probe);
+    return probe ? std::make_shared<KestTimelineState>(probe) : nullptr;
+}
+
+template <class I>
+KestComPtr<I> facet(IUnknown* (*make)(std::shared_ptr<KestTimelineState>),
+                    const std::shared_ptr<KestTimelineState>& state) {
+    auto any = KestComPtr<IUnknown>::adopt(make(state));
+    return any.queryInterface<I>();
+}
+
+// A picture with edges, so that every effect (also a geometric one) shows.
+KestPicture stripes() {
     KestPicture p = KestPicture::make(64, 36);
-    for (size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = (i % 4 == 3) ? 255 : 100;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* px = p.at(x, y);
+            px[0] = px[1] = px[2] = (x % 8 < 4) ? 170 : 60;
+            px[3] = 255;
+        }
     return p;
 }
 
-bool changesPicture(KestEffects& fx) {
-    KestPicture p = grey();
+// Whether a renderer configured from the state changes a picture.
+bool changesPicture(const KestTimelineState& state) {
+    KestEffects fx;
+    fx.configure(state.effects());
+    KestPicture p = stripes();
     fx.apply(p, 0);
-    return p != grey();
+    return p != stripes();
+}
+
+std::wstring wide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
 }
 
 }  // namespace
 
 TEST(KestEditFacets, LightRoomStagesGateTheirValues) {
-    auto fx = std::make_shared<KestEffects>();
-    auto light = KestComPtr<KestLightRoomProcessor>::adopt(new KestLightRoomProcessor(nullptr, fx));
+    auto state = newState();
+    ASSERT_TRUE(state);
+    auto light = facet<IKestLightRoomProcessor>(makeLightRoomFacet, state);
+    ASSERT_TRUE(light);
     int32_t v = -1;
     light->GetTemperature(&v);
     EXPECT_EQ(v, 11500);
@@ -41,21 +80,23 @@ TEST(KestEditFacets, LightRoomStagesGateTheirValues) {
     }
     EXPECT_EQ(light->SetStageEnable(4, 1), E_INVALIDARG);
     EXPECT_EQ(light->GetStageEnable(-1, &v), E_INVALIDARG);
+    EXPECT_EQ(light->GetTint(nullptr), E_POINTER);
 
     struct Range {
-        HRESULT (KestLightRoomProcessor::*set)(int32_t);
+        HRESULT (IKestLightRoomProcessor::*set)(int32_t);
         int32_t lo, hi;
     };
-    for (Range r : {Range{&KestLightRoomProcessor::SetBrightness, -100, 100},
-                    Range{&KestLightRoomProcessor::SetContrast, -100, 100},
-                    Range{&KestLightRoomProcessor::SetSaturation, -100, 100},
-                    Range{&KestLightRoomProcessor::SetTint, -100, 100},
-                    Range{&KestLightRoomProcessor::SetVignette, -100, 100},
-                    Range{&KestLightRoomProcessor::SetTemperature, 3000, 15180}}) {
+    for (Range r : {Range{&IKestLightRoomProcessor::SetBrightness, -100, 100},
+                    Range{&IKestLightRoomProcessor::SetContrast, -100, 100},
+                    Range{&IKestLightRoomProcessor::SetSaturation, -100, 100},
+                    Range{&IKestLightRoomProcessor::SetTint, -100, 100},
+                    Range{&IKestLightRoomProcessor::SetVignette, -100, 100},
+                    Range{&IKestLightRoomProcessor::SetTemperature, 3000, 15180}}) {
         EXPECT_EQ(((*light).*r.set)(r.lo - 1), E_INVALIDARG);
         EXPECT_EQ(((*light).*r.set)(r.hi + 1), E_INVALIDARG);
         EXPECT_EQ(((*light).*r.set)(r.lo), S_OK);
         EXPECT_EQ(((*light).*r.set)(r.hi), S_OK);
+        ((*light).*r.set)(r.lo == 3000 ? 11500 : 0);
     }
     light->SetTemperature(11536);  // what the colour panel writes for its slider at 1
     light->GetTemperature(&v);
@@ -63,12 +104,14 @@ TEST(KestEditFacets, LightRoomStagesGateTheirValues) {
 
     // Values are kept while their stage is off, and reach the picture once it is on.
     light->SetBrightness(40);
-    EXPECT_FALSE(changesPicture(*fx));
+    EXPECT_FALSE(changesPicture(*state));
     light->SetStageEnable(kKestLightRoomStage_Tone, 1);
-    EXPECT_EQ(fx->lightRoom().brightness, 40);
-    EXPECT_TRUE(changesPicture(*fx));
+    EXPECT_EQ(state->effects().lightRoom.brightness, 40);
+    EXPECT_TRUE(changesPicture(*state));
     light->SetStageEnable(kKestLightRoomStage_Tone, 0);
-    EXPECT_FALSE(changesPicture(*fx));
+    EXPECT_FALSE(changesPicture(*state));
+    light->GetBrightness(&v);
+    EXPECT_EQ(v, 40);
 }
 
 TEST(KestEditFacets, LutStageThroughTheLightRoom) {
@@ -85,30 +128,33 @@ TEST(KestEditFacets, LutStageThroughTheLightRoom) {
     const std::string bad = dir.path().toStdString() + "/bad.3dl";
     std::ofstream(bad) << "not a table\n";
 
-    auto fx = std::make_shared<KestEffects>();
-    auto light =
-        KestComPtr<IKestLightRoomProcessor>::adopt(new KestLightRoomProcessor(nullptr, fx));
+    auto state = newState();
+    ASSERT_TRUE(state);
+    auto light = facet<IKestLightRoomProcessor>(makeLightRoomFacet, state);
     auto lut = light.queryInterface<IKestCubeLUT>();
     ASSERT_TRUE(lut);
     EXPECT_EQ(lut.queryInterface<IKestLightRoomProcessor>().get(), light.get());
 
-    const std::wstring goodW(good.begin(), good.end()), badW(bad.begin(), bad.end());
-    EXPECT_EQ(lut->SetLUT(goodW.c_str(), L"Invert"), S_OK);
-    EXPECT_FALSE(changesPicture(*fx));  // the stage is off
+    EXPECT_EQ(lut->SetLUT(wide(good).c_str(), L"Invert"), S_OK);
+    EXPECT_FALSE(changesPicture(*state));  // the stage is off
     EXPECT_EQ(lut->SetEnable(true), S_OK);
-    EXPECT_TRUE(changesPicture(*fx));
+    EXPECT_TRUE(changesPicture(*state));
+    light->SetStageEnable(kKestLightRoomStage_Tone, 1);  // the light room keeps the LUT switch
+    EXPECT_TRUE(state->effects().lightRoom.lutEnabled);
     BSTR alias = nullptr;
     EXPECT_EQ(lut->GetAlias(&alias), S_OK);
     EXPECT_EQ(std::wstring(alias), L"Invert");
     SysFreeString(alias);
 
-    EXPECT_EQ(lut->SetLUT(badW.c_str(), L"Broken"), KEST_E_CANNOTOPEN);
-    EXPECT_FALSE(changesPicture(*fx));
+    EXPECT_EQ(lut->SetLUT(wide(bad).c_str(), L"Broken"), KEST_E_CANNOTOPEN);
+    EXPECT_FALSE(changesPicture(*state));
     lut->GetAlias(&alias);
     EXPECT_EQ(std::wstring(alias), L"Broken");
     SysFreeString(alias);
 
+    EXPECT_EQ(lut->SetLUT(wide(good).c_str(), L"Invert"), S_OK);
     EXPECT_EQ(lut->SetLUT(nullptr, L"ignored"), S_OK);
+    EXPECT_FALSE(changesPicture(*state));
     lut->GetAlias(&alias);
     EXPECT_EQ(std::wstring(alias), L"");
     SysFreeString(alias);
@@ -119,10 +165,11 @@ TEST(KestEditFacets, RepairStagesAndLens) {
     TempDir dir;
     const std::string path = dir.path().toStdString() + "/w.lens";
     std::ofstream(path) << "k1 = -0.3\n";
-    const std::wstring pathW(path.begin(), path.end());
 
-    auto fx = std::make_shared<KestEffects>();
-    auto repair = KestComPtr<KestRepair>::adopt(new KestRepair(nullptr, fx));
+    auto state = newState();
+    ASSERT_TRUE(state);
+    auto repair = facet<IKestRepair>(makeRepairFacet, state);
+    ASSERT_TRUE(repair);
     bool on = true;
     for (int stage = 0; stage < 4; ++stage) {
         EXPECT_EQ(repair->GetStageEnable(stage, &on), S_OK);
@@ -134,64 +181,47 @@ TEST(KestEditFacets, RepairStagesAndLens) {
     EXPECT_EQ(repair->GetLens(&profile, &level), S_OK);
     EXPECT_EQ(std::wstring(profile), L"");
 
-    EXPECT_EQ(repair->SetLens(pathW.c_str(), 101), E_INVALIDARG);
-    EXPECT_EQ(repair->SetLens(pathW.c_str(), 80), S_OK);
+    EXPECT_EQ(repair->SetLens(wide(path).c_str(), 101), E_INVALIDARG);
+    EXPECT_EQ(repair->SetLens(wide(path).c_str(), 80), S_OK);
     repair->GetLens(&profile, &level);
-    EXPECT_EQ(std::wstring(profile), pathW);
+    EXPECT_EQ(std::wstring(profile), wide(path));
     EXPECT_EQ(level, 80);
-    EXPECT_FALSE(changesPicture(*fx));  // lens correction still off
+    EXPECT_FALSE(changesPicture(*state));  // lens correction still off
     repair->SetStageEnable(kKestRepairStage_LensCorrection, true);
-    {
-        // A grid shows the correction (a flat picture would not).
-        KestPicture p = KestPicture::make(64, 36);
-        for (int y = 0; y < 36; ++y)
-            for (int x = 0; x < 64; ++x) {
-                uint8_t* px = p.at(x, y);
-                px[0] = px[1] = px[2] = (x % 8 < 4) ? 200 : 30;
-                px[3] = 255;
-            }
-        KestPicture q = p;
-        fx->apply(q, 0);
-        EXPECT_NE(q, p);
-    }
+    EXPECT_TRUE(changesPicture(*state));
     // An unknown profile is kept and corrects nothing.
     EXPECT_EQ(repair->SetLens(L"/nowhere/none.lens", 80), S_OK);
     repair->GetLens(&profile, &level);
     EXPECT_EQ(std::wstring(profile), L"/nowhere/none.lens");
-    EXPECT_TRUE(fx->isNeutral());
+    EXPECT_FALSE(changesPicture(*state));
 
     for (auto [set, get] :
-         {std::pair{&KestRepair::SetStabilityLevel, &KestRepair::GetStabilityLevel},
-          {&KestRepair::SetDenoiseLevel, &KestRepair::GetDenoiseLevel},
-          {&KestRepair::SetDefogLevel, &KestRepair::GetDefogLevel}}) {
+         {std::pair{&IKestRepair::SetStabilityLevel, &IKestRepair::GetStabilityLevel},
+          {&IKestRepair::SetDenoiseLevel, &IKestRepair::GetDenoiseLevel},
+          {&IKestRepair::SetDefogLevel, &IKestRepair::GetDefogLevel}}) {
         EXPECT_EQ(((*repair).*set)(-1), E_INVALIDARG);
+        EXPECT_EQ(((*repair).*set)(101), E_INVALIDARG);
         EXPECT_EQ(((*repair).*set)(33), S_OK);
         EXPECT_EQ(((*repair).*get)(&level), S_OK);
         EXPECT_EQ(level, 33);
     }
     repair->SetStageEnable(kKestRepairStage_Denoise, true);
-    EXPECT_TRUE(fx->repair().denoiseEnabled);
-    EXPECT_EQ(fx->repair().denoiseLevel, 33);
+    EXPECT_TRUE(state->effects().repair.denoiseEnabled);
+    EXPECT_EQ(state->effects().repair.denoiseLevel, 33);
 }
 
-// A facet made with an owner passes references and unknown interfaces to it.
-TEST(KestEditFacets, FacetReferencesGoToTheOwner) {
-    auto fx = std::make_shared<KestEffects>();
-    auto owner = KestComPtr<KestRepair>::adopt(new KestRepair(nullptr, fx));  // any object
+// The LUT stage's references go to its light room, which it answers for in turn.
+TEST(KestEditFacets, LutStageKeepsItsLightRoomAlive) {
+    auto state = newState();
+    ASSERT_TRUE(state);
+    KestComPtr<IKestCubeLUT> lut;
     {
-        KestFacetPtr<KestLightRoomProcessor> light(new KestLightRoomProcessor(owner.get(), fx));
-        const uint32_t before = owner->AddRef() - 1;
-        owner->Release();
-        {
-            KestComPtr<IKestLightRoomProcessor> held(light.get());
-            EXPECT_EQ(owner->AddRef() - 1, before + 1);
-            owner->Release();
-            EXPECT_EQ(held.queryInterface<IKestRepair>().get(), owner.get());
-            auto lut = held.queryInterface<IKestCubeLUT>();
-            ASSERT_TRUE(lut);
-            EXPECT_EQ(lut.queryInterface<IKestRepair>().get(), owner.get());
-        }
-        EXPECT_EQ(owner->AddRef() - 1, before);
-        owner->Release();
-    }  // the facet ends with its owner's holder
+        auto light = facet<IKestLightRoomProcessor>(makeLightRoomFacet, state);
+        lut = light.queryInterface<IKestCubeLUT>();
+    }
+    ASSERT_TRUE(lut);
+    auto light = lut.queryInterface<IKestLightRoomProcessor>();
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->SetBrightness(10), S_OK);
+    EXPECT_EQ(lut->SetEnable(true), S_OK);
 }

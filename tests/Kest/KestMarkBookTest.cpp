@@ -2,17 +2,43 @@
 
 #include <gtest/gtest.h>
 
-#include "Kest/KestEffects.h"
+#include "Kest/IKestCubeLUT.h"
+#include "Kest/IKestLightRoomProcessor.h"
+#include "Kest/IKestRepair.h"
+#include "Kest/KestMediaProbe.h"
+#include "Kest/KestRenderSource.h"
+#include "Kest/KestTimeline.h"
+#include "Kest/KestTimelineFacets.h"
+#include "support/FrameCodedClip.h"
 
 using namespace kest;
 
 namespace {
 
+// A timeline state over a generated clip of `frames` frames (every frame a keyframe).
+std::shared_ptr<KestTimelineState> stateOf(int frames) {
+    FrameCodedClip::Options o;
+    o.codec = FrameCodedClip::Codec::Mjpeg;
+    o.container = FrameCodedClip::Container::Avi;
+    o.frames = frames;
+    o.width = 64;
+    o.height = 48;
+    o.gop = 1;
+    o.bFrames = 0;
+    auto probe = KestMediaProbe::open(FrameCodedClip::make(o));
+    EXPECT_TRUE(probe);
+    EXPECT_EQ(probe ? probe->frameCount() : 0, frames);
+    return probe ? std::make_shared<KestTimelineState>(probe) : nullptr;
+}
+
 struct Book {
-    std::shared_ptr<KestEffects> effects = std::make_shared<KestEffects>();
-    KestComPtr<KestMarkBook> book;
-    explicit Book(int32_t frames)
-        : book(KestComPtr<KestMarkBook>::adopt(new KestMarkBook(nullptr, frames, effects))) {}
+    std::shared_ptr<KestTimelineState> state;
+    KestComPtr<IKestMarkBook> book;
+    explicit Book(int32_t frames) : state(stateOf(frames)) {
+        if (state)
+            book = KestComPtr<IKestMarkBook>::adopt(
+                static_cast<IKestMarkBook*>(makeMarkBookFacet(state)));
+    }
     IKestMarkdown* add(int32_t first, int32_t last, HRESULT want = S_OK) {
         KestRange r{first, last};
         IKestMarkdown* m = reinterpret_cast<IKestMarkdown*>(1);
@@ -113,20 +139,32 @@ TEST(KestMarkBook, SetRangeClipsBetweenNeighbours) {
     EXPECT_EQ(rangeOf(m).last, 60);
 }
 
-TEST(KestMarkBook, RemovedMarkIsForgottenAndAHeldOneStopsAnswering) {
+TEST(KestMarkBook, RemovedMarkIsDetachedButStaysValid) {
     Book b(100);
     IKestMarkdown* first = b.add(10, 20);
     IKestMarkdown* second = b.add(40, 50);
-    KestComPtr<IKestMarkdown> held(second);  // a reference of our own
+    second->SetSpeedEnable(true);
+    second->SetSpeed({1, 2});
+    EXPECT_EQ(b.book->GetRenderDuration(), 111);
     EXPECT_EQ(b.book->RemoveMarkdown(second), S_OK);
     EXPECT_EQ(b.book->RemoveMarkdown(second), E_INVALIDARG);
     EXPECT_EQ(b.book->RemoveMarkdown(nullptr), E_INVALIDARG);
     EXPECT_EQ(b.book->GetMarkdownCount(), 1);
     EXPECT_EQ(b.book->GetMarkdown(0), first);
+    EXPECT_EQ(b.book->GetRenderDuration(), 100);  // it no longer shapes the timing
+    // The borrowed pointer is still a live object (the tool may still hold it).
     KestRange r;
-    EXPECT_EQ(held->GetRange(&r), E_UNEXPECTED);
-    EXPECT_EQ(held->SetSpeedEnable(true), E_UNEXPECTED);
+    EXPECT_EQ(second->GetRange(&r), E_UNEXPECTED);
+    EXPECT_EQ(second->SetSpeedEnable(true), E_UNEXPECTED);
+    EXPECT_EQ(b.book->GetRenderDuration(), 100);
     b.add(40, 50);  // the frames are free again
+
+    IKestFreeze* f = nullptr;
+    b.book->AddFreeze(5, &f);
+    EXPECT_EQ(b.book->RemoveFreeze(f), S_OK);
+    int32_t len = 0;
+    EXPECT_EQ(f->GetLength(&len), E_UNEXPECTED);
+    EXPECT_EQ(f->SetLength(3), E_UNEXPECTED);
 }
 
 TEST(KestMarkBook, FreezesAndTheirValues) {
@@ -172,11 +210,11 @@ TEST(KestMarkBook, PositionsWardsSnapshotsAndRenderMode) {
     b.book->AddFreeze(50, &f);
     f->SetLength(5);
 
-    auto before = b.book->timeMap();
+    const KestTimeMap before = b.state->timeMapSnapshot();
     EXPECT_EQ(b.book->GetRenderPosition(15), 10 + 10);
     EXPECT_EQ(b.book->GetRenderPosition(60), 60 + 10 + 5);
     EXPECT_EQ(b.book->GetRenderPosition(100), -1);
-    EXPECT_EQ(before->renderDuration(), b.book->GetRenderDuration());
+    EXPECT_EQ(before.renderDuration(), b.book->GetRenderDuration());
 
     struct Ward {
         int32_t frame;
@@ -189,15 +227,47 @@ TEST(KestMarkBook, PositionsWardsSnapshotsAndRenderMode) {
             << w.frame << (w.forward ? " forward" : " backward");
 
     b.book->RemoveFreeze(f);
-    EXPECT_EQ(before->renderDuration(), 115);  // a snapshot never changes
-    EXPECT_EQ(b.book->timeMap()->renderDuration(), 110);
+    EXPECT_EQ(before.renderDuration(), 115);  // a snapshot never changes
+    EXPECT_EQ(b.state->timeMapSnapshot().renderDuration(), 110);
 
-    b.book->setMarkdownsEnabled(false);
-    EXPECT_EQ(b.book->timeMap()->locateDisplayed(15).sourceFrame, 15);
+    // While marks are not rendered (the player paused) the picture shows source frames; the
+    // rendered duration does not change.
+    b.state->setMarkdownsEnabled(false);
+    EXPECT_EQ(b.state->timeMapSnapshot().locateDisplayed(15).sourceFrame, 15);
     EXPECT_EQ(b.book->GetRenderDuration(), 110);
 
     EXPECT_EQ(b.book->SetRenderMode(1), S_OK);
-    EXPECT_EQ(b.effects->renderMode(), 1);
+    EXPECT_EQ(b.state->effects().renderMode, 1);
     EXPECT_EQ(b.book->SetRenderMode(2), E_INVALIDARG);
-    EXPECT_EQ(b.book->renderMode(), 1);
+    EXPECT_EQ(b.state->effects().renderMode, 1);
+}
+
+// Through a real timeline: one book per timeline, sharing the timeline's state with its render
+// sources; the light room and its LUT stage answer for each other.
+TEST(KestMarkBook, TimelineAnswersItsEditFacets) {
+    FrameCodedClip::Options o;
+    o.codec = FrameCodedClip::Codec::Mjpeg;
+    o.container = FrameCodedClip::Container::Avi;
+    o.frames = 30;
+    o.width = 64;
+    o.height = 48;
+    o.gop = 1;
+    o.bFrames = 0;
+    KestComPtr<IUnknown> timeline;
+    ASSERT_EQ(KestTimeline::create(FrameCodedClip::make(o), timeline.put()), S_OK);
+    auto book = timeline.queryInterface<IKestMarkBook>();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(timeline.queryInterface<IKestMarkBook>().get(), book.get());
+    KestRange r{5, 9};
+    IKestMarkdown* mark = nullptr;
+    ASSERT_EQ(book->AddMarkdown(r, &mark), S_OK);
+    mark->SetReplayEnable(true);
+    EXPECT_EQ(timelineStateOf(timeline.get())->timeMapSnapshot().renderDuration(), 35);
+
+    auto lut = timeline.queryInterface<IKestCubeLUT>();
+    auto light = timeline.queryInterface<IKestLightRoomProcessor>();
+    ASSERT_TRUE(lut);
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light.queryInterface<IKestCubeLUT>().get(), lut.get());
+    EXPECT_TRUE(timeline.queryInterface<IKestRepair>());
 }
