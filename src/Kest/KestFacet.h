@@ -1,13 +1,13 @@
 #pragma once
 
-// A facet of another engine object (a timeline's mark book, repair stage, light room; the light
-// room's LUT stage): references taken on the facet go to its owner, so holding a facet keeps the
-// owner alive, and QueryInterface for an interface the facet does not list is the owner's. The
-// owner keeps the facet in a KestFacetPtr, which ends it when the owner ends. Without an owner
-// (null) a facet is an ordinary reference-counted object.
+// A facet of another engine object (the light room's LUT stage): references taken on the facet
+// go to its owner, so holding a facet keeps the owner alive, and QueryInterface for an interface
+// the facet does not list is the owner's. The owner keeps the facet in a KestFacetPtr, which
+// ends it when the owner ends. Without an owner (null) a facet is an ordinary reference-counted
+// object.
 //
-//   class KestRepair final : public KestFacet<IKestRepair> { ... };
-//   KestFacetPtr<KestRepair> repair_{new KestRepair(this, effects)};  // inside the timeline
+//   class KestCubeLUT final : public KestFacet<IKestCubeLUT> { ... };
+//   KestFacetPtr<KestCubeLUT> lut_{new KestCubeLUT(this, state)};  // inside the light room
 
 #include <memory>
 
