@@ -5,7 +5,7 @@
 
 // The process-wide client of the link to the editor application.
 class LosslessAndVekClient {
-public:
+  public:
     // Main thread. The one client of the process, made on first use; making it opens no link.
     static LosslessAndVekClient& standardLosslessAndVekClient();
 
@@ -14,6 +14,6 @@ public:
     // their own default (see LaunchArguments::folderNameForBundleName for folder names).
     std::optional<QString> getMainAppBundleName() const;
 
-private:
+  private:
     LosslessAndVekClient() = default;
 };
