@@ -85,6 +85,8 @@ const RMIProtocol& LosslessAndVekClient::implementedProtocol() const {
 }
 
 void LosslessAndVekClient::performCall(const RMICall& call) {
+    if (!implementedProtocol().accepts(call))
+        return;
     const QString& s = call.selector;
     const auto& a = call.arguments;
     if (s == QLatin1String("askClientIsAlive")) {
@@ -92,7 +94,8 @@ void LosslessAndVekClient::performCall(const RMICall& call) {
     } else if (s == QLatin1String("tellChildProcessMainBundlePath:")) {
         tellChildProcessMainBundlePath(stringArgument(a.at(0)));
     } else if (s == QLatin1String("tellChildProcessCurrentIsAppStoreOrNot:")) {
-        tellChildProcessCurrentIsAppStoreOrNot(std::get<bool>(a.at(0)));
+        const bool* flag = std::get_if<bool>(&a.at(0));
+        tellChildProcessCurrentIsAppStoreOrNot(flag && *flag);
     } else if (s == QLatin1String("tellChildProcessBecomeActive")) {
         tellChildProcessBecomeActive();
     } else if (s == QLatin1String("tellChildProcessNeedImportFile:")) {
