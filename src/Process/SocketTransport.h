@@ -56,9 +56,12 @@ int serv_accept(int listenfd, char* path_out, const LinkTimings& timings = LinkT
 // bits not set), -4 (connect failed).
 int cli_conn(const char* server_name, const char* own_name);
 
-// The three leave errno of the failing call intact. Before binding, a leftover socket file of
-// this user at the path is removed; anything else there (a regular file, a folder, someone
-// else's socket) is left alone and the bind fails.
+// serv_listen, serv_accept and cli_conn leave errno of the failing call intact. Before binding,
+// a leftover socket file of this user at the path is removed; anything else there (a regular
+// file, a folder, a symbolic link, someone else's socket) is left alone and the bind fails. A
+// path that does not fit a socket address (103 characters at most) is refused with
+// ENAMETOOLONG. Both make the home folder the current folder first.
+
 namespace ZTTransport {
 
 // Removes `path` when it is a socket owned by this user. Answers whether nothing is left there
