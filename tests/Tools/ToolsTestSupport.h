@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <ostream>
+
+// Shared helpers of the control-kit tests.
+
+inline std::ostream& operator<<(std::ostream& os, const QRectF& r) {
+    return os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+
+// Where the pictures for people go: <build>/screenshots (the bundle folder's sibling).
+inline QString screenshotFolder() {
+    QString dir = qEnvironmentVariable("ORVANE_BUNDLE_DIR");
+    dir = dir.isEmpty() ? QDir::currentPath() : QFileInfo(dir).absolutePath();
+    dir += "/screenshots";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Renders a widget into <build>/screenshots/<name>.png and answers the image.
+inline QImage saveScreenshot(QWidget& widget, const QString& name) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image);
+    image.save(screenshotFolder() + "/" + name + ".png");
+    return image;
+}
+
+// A solid image of one colour.
+inline QImage solidImage(int w, int h, const QColor& c) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(c);
+    return image;
+}
