@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,7 +19,9 @@ inline std::ostream& operator<<(std::ostream& os, const QRectF& r) {
 // Where the pictures for people go: <build>/screenshots (the bundle folder's sibling).
 inline QString screenshotFolder() {
     QString dir = qEnvironmentVariable("ORVANE_BUNDLE_DIR");
-    dir = dir.isEmpty() ? QDir::currentPath() : QFileInfo(dir).absolutePath();
+    // Run outside ctest: the executable sits in <build>/tests/Tools.
+    dir = dir.isEmpty() ? QDir(QCoreApplication::applicationDirPath() + "/../..").absolutePath()
+                        : QFileInfo(dir).absolutePath();
     dir += "/screenshots";
     QDir().mkpath(dir);
     return dir;
