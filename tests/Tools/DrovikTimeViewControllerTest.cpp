@@ -41,7 +41,8 @@ class TimeControlTest : public ::testing::Test {
         c.view()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(c.view()));
         // The window gave its first field the focus; start with none focused.
-        if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+        if (QWidget* w = QApplication::focusWidget())
+            w->clearFocus();
         owner.ended = owner.stepped = 0;
     }
     void focus(DrovikTextField* f) {
