@@ -41,6 +41,24 @@ TEST(QLUsefulFunctions, WidthFittingText) {
     EXPECT_EQ(resizeControlWithAttributedString(&control, "A longer title", font), 0);
 }
 
+namespace {
+
+// A folder this process cannot write: a read-only one under `root`, or, for root (who writes
+// anywhere), /proc/sys. Empty when there is none.
+QString unwritableFolder(const QString& root) {
+    const QString ro = root + "/ro";
+    QDir().mkpath(ro);
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const QString& candidate : {ro, QStringLiteral("/proc/sys")}) {
+        const QFileInfo info(candidate);
+        if (info.isDir() && !info.isWritable())
+            return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
 TEST(QLUsefulFunctions, MakeSureFolderExist) {
     QTemporaryDir dir;
     const QString root = dir.path();
