@@ -12,6 +12,11 @@ void PDNumberField::setup() {
     formatter_ = new PDNumberFormatter(this);
     QLineEdit::setValidator(formatter_);
     setInputMethodHints(Qt::ImhLatinOnly);
+    // The formatter judges an edit against the text and selection from before it: keep them
+    // current after every change (an edit is validated before these signals report it).
+    connect(this, &QLineEdit::textChanged, this, &PDNumberField::recordBeforeEdit);
+    connect(this, &QLineEdit::selectionChanged, this, &PDNumberField::recordBeforeEdit);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &PDNumberField::recordBeforeEdit);
 }
 
 uint64_t PDNumberField::max() const {
@@ -34,19 +39,4 @@ void PDNumberField::setValidator(const QValidator*) {
 void PDNumberField::recordBeforeEdit() {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     formatter_->recordBeforeEdit(text(), start, int(selectedText().size()));
-}
-
-void PDNumberField::keyPressEvent(QKeyEvent* event) {
-    recordBeforeEdit();
-    QLineEdit::keyPressEvent(event);
-}
-
-void PDNumberField::inputMethodEvent(QInputMethodEvent* event) {
-    recordBeforeEdit();
-    QLineEdit::inputMethodEvent(event);
-}
-
-void PDNumberField::dropEvent(QDropEvent* event) {
-    recordBeforeEdit();
-    QLineEdit::dropEvent(event);
 }

@@ -21,11 +21,6 @@ class PDNumberField : public QLineEdit {
     // Refused: the field keeps its own formatter. (Hides QLineEdit::setValidator.)
     void setValidator(const QValidator* validator);
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
   private:
     void setup();
     void recordBeforeEdit();

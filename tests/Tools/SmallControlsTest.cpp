@@ -60,6 +60,15 @@ TEST(PDNumberField, KeepsItsOwnFormatterAndRefusesTypedLetters) {
     EXPECT_EQ(field.text(), "45") << "451 is above the max";
     QTest::keyClick(&field, Qt::Key_Backspace);
     EXPECT_EQ(field.text(), "4");
+
+    // Replacing a selection with a longer paste is judged against the text before it.
+    field.setText("12");
+    field.selectAll();
+    field.insert("30");
+    EXPECT_EQ(field.text(), "30");
+    field.setCursorPosition(0);
+    field.insert("9");
+    EXPECT_EQ(field.text(), "30") << "930 is above the max";
 }
 
 TEST(UrlLabel, HandlerFirstThenOpener) {
