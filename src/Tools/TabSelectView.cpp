@@ -161,6 +161,20 @@ void TabSelectView::removeAllSubviews() {
 }
 
 void TabSelectView::reloadData() {
+    // Asked again from inside a rebuild (a delegate restyling a header): run once more after it.
+    if (rebuilding_) {
+        rebuildRequested_ = true;
+        return;
+    }
+    rebuilding_ = true;
+    do {
+        rebuildRequested_ = false;
+        rebuild();
+    } while (rebuildRequested_);
+    rebuilding_ = false;
+}
+
+void TabSelectView::rebuild() {
     observeParent(false);
     try {
         removeAllSubviews();

@@ -119,6 +119,7 @@ class TabSelectView : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    void rebuild();
     void drawAllItems();
     void trackingMouseMoveInButton(const QPointF& listPos);
     void removeAllSubviews();
@@ -129,6 +130,8 @@ class TabSelectView : public QWidget {
 
     QPointer<QWidget> observedParent_;
     bool observingFrames_ = false;
+    bool rebuilding_ = false;
+    bool rebuildRequested_ = false;
     TabSelectViewDataSource* dataSource_ = nullptr;
     TabselectViewDelegate* delegate_ = nullptr;
     float totalHeight_ = 0;

@@ -153,5 +153,5 @@ TEST_F(TimeControlTest, EditorSwitchRecoloursOnlyOnChange) {
     EXPECT_EQ(shown(), "00:00:00.30");
 
     c.setSegmentTime(3723000 + 7 * 33);
-    saveScreenshot(*c.view(), "time-entry");
+    saveScreenshot(*c.view(), "time-entry", 4);
 }

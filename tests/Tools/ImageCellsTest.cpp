@@ -151,5 +151,5 @@ TEST(ImageCells, Screenshot) {
                        static_cast<QWidget*>(check), static_cast<QWidget*>(radio)})
         layout->addWidget(w);
     panel.resize(220, 130);
-    saveScreenshot(panel, "slider");
+    saveScreenshot(panel, "slider", 2);
 }

@@ -125,7 +125,7 @@ TEST(Buttons, Screenshot) {
     up.setImage(ControlArtwork::image("upButton"));
     down.setGeometry(150, 20, 15, 10);
     down.setImage(ControlArtwork::image("downButton_hot"));
-    const QImage shot = saveScreenshot(panel, "buttons");
+    const QImage shot = saveScreenshot(panel, "buttons", 3);
     // The face is stretched over the whole 120 points: its frame colour shows at both ends.
     EXPECT_NE(shot.pixelColor(11, 20), QColor(238, 238, 238));
     EXPECT_NE(shot.pixelColor(128, 20), QColor(238, 238, 238));

@@ -64,6 +64,7 @@ class Sections : public TabSelectViewDataSource, public TabselectViewDelegate {
     std::optional<bool> canChange;
     bool reloadOnExpand = true;
     bool throwOnCount = false;
+    int reloadsWhileBuilding = 0;
     TabSelectView* list = nullptr;
     std::vector<std::pair<int64_t, bool>> expandCalls, enableCalls;
     std::vector<TabSelectButton*> hovered;
@@ -117,6 +118,12 @@ class Sections : public TabSelectViewDataSource, public TabselectViewDelegate {
     }
     void tabSelectViewTrackingMouseMoveExitTabButton(TabSelectView*, TabSelectButton*) override {
         ++exits;
+    }
+    void tabSelectViewUpdataTabButton(TabSelectView*, TabSelectButton*, int64_t) override {
+        if (reloadsWhileBuilding > 0) {
+            --reloadsWhileBuilding;
+            list->reloadData();
+        }
     }
     std::optional<bool> tabSelectViewCheckBoxCanChangeOnState(TabSelectView*) override {
         return canChange;
@@ -242,6 +249,17 @@ TEST_F(TabSelectViewTest, MaskSwallowsClicksButNotHover) {
     list->setIsUseMake(false);
     list->setIsEnable(false);
     EXPECT_EQ(list->maskView(), nullptr);
+}
+
+TEST_F(TabSelectViewTest, ReloadFromInsideARebuildRunsAfterIt) {
+    src.add(40, false);
+    src.add(40, true);
+    src.reloadsWhileBuilding = 1;
+    list->reloadData();
+    ASSERT_EQ(list->buttons().size(), 2);
+    flushDeletes();
+    EXPECT_EQ(list->findChildren<TabSelectButton*>().size(), 2);
+    EXPECT_EQ(list->buttons()[1]->y(), 26);
 }
 
 TEST_F(TabSelectViewTest, HiddenHeadersKeepTheirSpace) {

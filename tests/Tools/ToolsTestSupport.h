@@ -27,12 +27,21 @@ inline QString screenshotFolder() {
     return dir;
 }
 
-// Renders a widget into <build>/screenshots/<name>.png and answers the image.
-inline QImage saveScreenshot(QWidget& widget, const QString& name) {
+// Renders a widget into <build>/screenshots/<name>.png and answers the image. A `scale` above 1
+// saves a magnified copy for small controls; the answered image stays at scale 1.
+inline QImage saveScreenshot(QWidget& widget, const QString& name, int scale = 1) {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     widget.render(&image);
-    image.save(screenshotFolder() + "/" + name + ".png");
+    if (scale <= 1) {
+        image.save(screenshotFolder() + "/" + name + ".png");
+        return image;
+    }
+    QImage large(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    large.setDevicePixelRatio(scale);
+    large.fill(Qt::white);
+    widget.render(&large);
+    large.save(screenshotFolder() + "/" + name + ".png");
     return image;
 }
 
