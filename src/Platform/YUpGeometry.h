@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 
-// The design's geometry is y-up (origin bottom-left); Qt paints y-down (origin top-left). Custom
+// Our geometry is computed y-up (origin bottom-left); Qt paints y-down (origin top-left). Custom
 // views compute their rectangles y-up and convert them here, once, at paint time. The same
 // mapping turns a y-up source rectangle of an image into the image's own pixel rectangle when
 // `height` is the image's height.

@@ -155,7 +155,7 @@ std::vector<StretchPiece> QLCustomSliderCell::verticalFillPieces(const Metrics& 
 }
 
 QPointF QLCustomSliderCell::horizontalKnobOrigin(const Metrics& m, const QSizeF& image) {
-    // The design composites at the image's bottom-left corner, H - near((H - ih) / 2).
+    // The knob's bottom edge sits at H - near((H - ih) / 2) in the flipped control.
     const double bottom = m.cellHeight - nearest((m.cellHeight - image.height()) / 2);
     return QPointF(m.knob.x() + nearest((m.knob.width() - image.width()) / 2),
                    bottom - image.height());

@@ -27,7 +27,7 @@ void TabSelectButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(),
                      backgroundColor_.isValid() ? backgroundColor_ : kDefaultBackgroundColor);
-    // The split line runs along the bottom edge (the design's minimum y).
+    // The split line runs along the bottom edge (minimum y in y-up terms).
     painter.setPen(QPen(splitLineColor_.isValid() ? splitLineColor_ : kDefaultSplitLineColor, 1));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
     if (cell_)
