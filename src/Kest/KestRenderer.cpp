@@ -378,7 +378,8 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
                                  src.begin() + j * ch);
         }
         if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack)
-            src = stretchKeepingPitch(src.data(), p.sourceCount, ch, rate, p.renderCount);
+            src = KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount), ch,
+                                            rate);
         src.resize(static_cast<size_t>(p.renderCount * ch), 0.f);
         std::copy(src.begin(), src.end(), out.begin() + (p.renderStart - sampleStart) * ch);
     }

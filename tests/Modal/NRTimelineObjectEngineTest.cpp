@@ -60,7 +60,8 @@ TEST_F(EngineClip, LengthsFollowMarksAndFreezes) {
         GTEST_SKIP() << "the engine does not offer its mark book yet";
     EXPECT_EQ(clip->markDownDuration(), 48);
     EXPECT_EQ(clip->RenderDuration(), 48);
-    EXPECT_DOUBLE_EQ(clip->orignSourceLength(), 47 * 1001.0 / 30000.0);
+    // Time stamps are whole 100-ns ticks.
+    EXPECT_NEAR(clip->orignSourceLength(), 47 * 1001.0 / 30000.0, 1e-7);
 
     // Mark (10, 19): 10 frames. At speed 2 one play lasts 5 frames; three plays 15.
     clip->addMarkInfoWithStartFrameIndex(10, 19);
