@@ -311,7 +311,7 @@ struct KestPlayer::Core {
 
     // The timeline changed under playback: keep showing the same source frame on the new map.
     void followEdits() {
-        if (!renderer->refresh())
+        if (!renderer->refresh() || !renderer->timingChanged())
             return;
         startClock(std::max<int64_t>(0, renderer->renderFrameOfSource(position)));
     }

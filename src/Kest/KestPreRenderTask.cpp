@@ -251,12 +251,6 @@ HRESULT KestPreRenderTask::Start() {
         return S_FALSE;
     if (core_->phase == kKestTaskState_Failed)
         return KEST_E_WRONGSTATE;
-    lock.unlock();
-    if (core_->current()) {
-        core_->report(TaskState_Finished, 100);
-        return S_FALSE;
-    }
-    lock.lock();
     if (core_->worker.joinable()) {
         // The previous run has ended (it set the phase); collect its thread.
         std::thread t = std::move(core_->worker);
@@ -264,11 +258,15 @@ HRESULT KestPreRenderTask::Start() {
         t.join();
         lock.lock();
     }
+    lock.unlock();
+    // Nothing to do: the run only reports finished again, on the task's thread as ever.
+    const bool done = core_->current();
+    lock.lock();
     core_->cancel = false;
     core_->phase = kKestTaskState_Running;
     std::shared_ptr<Core> core = core_;
     core_->worker = std::thread([core] { core->run(); });
-    return S_OK;
+    return done ? S_FALSE : S_OK;
 }
 
 HRESULT KestPreRenderTask::Pause() {

@@ -59,6 +59,10 @@ class KestRenderer {
 
     // Takes a new snapshot when the state changed since the last one; true when it did.
     bool refresh();
+    // Whether the last refresh() may have changed which source frame a rendered frame shows
+    // (a time map edit or the switch); effect, size and preview changes do not. Can answer
+    // true for an edit that was undone before the refresh.
+    bool timingChanged() const;
 
     bool marksApplied() const;
     int64_t duration() const;  // rendered frames of the snapshot
