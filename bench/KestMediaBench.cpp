@@ -161,25 +161,26 @@ int main(int argc, char** argv) {
 
     // 1. Sequential decode of every frame at the source size, pictures as decoded (YUV 4:2:0).
     std::printf("\nsequential decode of %lld frames\n", (long long)frames);
-    const Run oursSeq = best(
-        [&] {
-            return inChild([&] {
-                const auto t0 = Clock::now();
-                auto src = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Yuv420p, 0});
-                for (int64_t i = 0; i < frames; ++i) {
-                    if (!src || !src->frameAt(i))
-                        return -2.0;
-                }
-                return since(t0);
-            });
-        },
-        2);
-    const Run peerSeq = best(
-        [&] {
-            return program({"ffmpeg", "-v", "error", "-threads", "0", "-i", clip, "-map", "0:v",
-                            "-f", "null", "-"});
-        },
-        2);
+    // Alternating runs, best of each: the machine may be shared, so neither side gets the
+    // quiet moments alone.
+    Run oursSeq, peerSeq;
+    for (int round = 0; round < 3; ++round) {
+        const Run o = inChild([&] {
+            const auto t0 = Clock::now();
+            auto src = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Yuv420p, 0});
+            for (int64_t i = 0; i < frames; ++i) {
+                if (!src || !src->frameAt(i))
+                    return -2.0;
+            }
+            return since(t0);
+        });
+        const Run p = program({"ffmpeg", "-v", "error", "-threads", "0", "-i", clip, "-map", "0:v",
+                               "-f", "null", "-"});
+        if (!oursSeq.ok || (o.ok && o.seconds < oursSeq.seconds))
+            oursSeq = o;
+        if (!peerSeq.ok || (p.ok && p.seconds < peerSeq.seconds))
+            peerSeq = p;
+    }
     line("KestFrameSource (yuv420p)", oursSeq);
     line("ffmpeg -f null", peerSeq);
     const Run oursRgba = inChild([&] {
