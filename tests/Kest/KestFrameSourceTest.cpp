@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "Kest/KestReverseReader.h"
 #include "KestFixtures.h"
@@ -222,4 +224,27 @@ TEST(KestReverseReader, ScalesLikeTheFrameSource) {
         EXPECT_EQ(f->width(), 80);
         EXPECT_EQ(shown(f), i);
     }
+}
+
+TEST(KestFrameSource, OneSourcePerThreadOnTheSameFile) {
+    // The player, the encoder and the thumbnails each read the clip from their own thread.
+    auto probe = probeOf(h264OpenGop());
+    ASSERT_TRUE(probe);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            auto source = KestFrameSource::open(
+                probe, {48 * (t + 1), 36 * (t + 1), KestPixelFormat::Rgba, 1});
+            std::mt19937 random(t);
+            for (int k = 0; k < 40; ++k) {
+                const int64_t i = random() % probe->frameCount();
+                if (!source || shown(source->frameAt(i)) != i)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
 }
