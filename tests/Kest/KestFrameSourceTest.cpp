@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "Kest/KestReverseReader.h"
 #include "KestFixtures.h"
+#include "support/TempDir.h"
 
 using namespace kestfixtures;
 
@@ -247,4 +249,41 @@ TEST(KestFrameSource, OneSourcePerThreadOnTheSameFile) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(KestFrameSource, DamagedPicturesCostPicturesNotTheSession) {
+    // Bytes damaged in the coded pictures (the index intact): every frame is still asked for
+    // forwards, backwards and in reverse; each comes labelled with its index or not at all.
+    const std::string clip = FrameCodedClip::make(h264OpenGop());
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The index is at the end (no faststart): damage the first two thirds only.
+    std::mt19937 random(11);
+    for (int k = 0; k < 60; ++k)
+        bytes[64 + random() % (bytes.size() * 2 / 3)] = char(random());
+    TempDir dir;
+    const std::string damaged = dir.file("damaged.mp4").toStdString();
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    auto probe = KestMediaProbe::open(damaged);
+    ASSERT_TRUE(probe);
+    auto source = KestFrameSource::open(probe, {});
+    ASSERT_TRUE(source);
+    int readable = 0;
+    for (int64_t i = 0; i < probe->frameCount(); ++i) {
+        KestVideoFramePtr f = source->frameAt(i);
+        if (f) {
+            EXPECT_EQ(f->index(), i);
+            readable += shown(f) == i;
+        }
+    }
+    for (int64_t i = probe->frameCount() - 1; i >= 0; i -= 3) {
+        KestVideoFramePtr f = source->frameAt(i);
+        if (f)
+            EXPECT_EQ(f->index(), i);
+    }
+    auto reader = KestReverseReader::open(probe, 0, probe->frameCount() - 1, {});
+    ASSERT_TRUE(reader);
+    while (KestVideoFramePtr f = reader->next())
+        EXPECT_GE(f->index(), 0);
+    EXPECT_GT(readable, 0);
 }
