@@ -278,8 +278,9 @@ TEST(KestFrameSource, DamagedPicturesCostPicturesNotTheSession) {
     }
     for (int64_t i = probe->frameCount() - 1; i >= 0; i -= 3) {
         KestVideoFramePtr f = source->frameAt(i);
-        if (f)
+        if (f) {
             EXPECT_EQ(f->index(), i);
+        }
     }
     auto reader = KestReverseReader::open(probe, 0, probe->frameCount() - 1, {});
     ASSERT_TRUE(reader);
