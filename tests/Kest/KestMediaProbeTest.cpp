@@ -1,6 +1,7 @@
 #include "Kest/KestMediaProbe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +138,9 @@ TEST(KestMediaProbe, RefusesProtocolsUrlsAndNonMediaWithoutCrashing) {
     }
     FrameCodedClip::Options cut = h264Mp4();
     cut.truncated = true;  // index at the end: cut off with the file
+    // A named pipe would block the demuxer forever: only regular files are opened.
+    const std::string fifo = dir.file("live.mp4").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const std::string refused[] = {
         "",
@@ -149,6 +153,8 @@ TEST(KestMediaProbe, RefusesProtocolsUrlsAndNonMediaWithoutCrashing) {
         dir.path().toStdString(),  // a folder
         text,
         wav,
+        fifo,
+        "/dev/zero",
         FrameCodedClip::make(cut),
     };
     for (const std::string& path : refused)
