@@ -108,6 +108,18 @@ TEST(KestMediaProbe, TimecodeTrackIsIgnored) {
     EXPECT_NE(p->audioStream(), p->videoStream());
 }
 
+TEST(KestMediaProbe, CoverArtIsNotTheVideo) {
+    // The cover picture is larger than the video: picking by size alone would take it.
+    FrameCodedClip::Options o = h264Mp4();
+    o.coverArt = true;
+    auto p = KestMediaProbe::open(FrameCodedClip::make(o));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width(), 160);
+    EXPECT_EQ(p->videoFourCC(), KestMediaProbe::fourCC("H264"));
+    EXPECT_EQ(p->frameCount(), 90);
+    EXPECT_TRUE(p->hasAudio());
+}
+
 TEST(KestMediaProbe, KeyframeAtOrBefore) {
     auto p = KestMediaProbe::open(FrameCodedClip::make(h264Mp4()));
     ASSERT_TRUE(p);
