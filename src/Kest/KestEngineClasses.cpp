@@ -1,3 +1,4 @@
+#include "Kest/KestDecMgr.h"
 #include "Kest/KestFactory.h"
 #include "Kest/KestRuntime.h"
 
@@ -9,6 +10,7 @@ void registerEngineClasses() {
     registerClass(CLSID_CKestFactory, [] {
         return static_cast<IUnknown*>(static_cast<IKestFactory*>(new KestFactory));
     });
+    registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new KestDecMgr); });
 }
 
 }  // namespace kest
