@@ -1,0 +1,211 @@
+#include "Kest/KestFrameDecoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Kest/KestLocalInput.h"
+
+std::unique_ptr<KestFrameDecoder> KestFrameDecoder::open(
+    std::shared_ptr<const KestMediaProbe> probe, int threads) {
+    if (!probe)
+        return nullptr;
+    std::unique_ptr<KestFrameDecoder> d(new KestFrameDecoder());
+    d->fmt_ = kest::openLocalInput(probe->path());
+    if (!d->fmt_)
+        return nullptr;
+    const int vs = probe->videoStream();
+    if (vs < 0 || unsigned(vs) >= d->fmt_->nb_streams)
+        return nullptr;
+    // Stream parameters must be complete for the decoder; the probe already paid this read.
+    if (avformat_find_stream_info(d->fmt_.get(), nullptr) < 0)
+        return nullptr;
+    for (unsigned i = 0; i < d->fmt_->nb_streams; ++i) {
+        d->fmt_->streams[i]->discard = int(i) == vs ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const AVStream* st = d->fmt_->streams[vs];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    d->dec_.reset(avcodec_alloc_context3(codec));
+    if (!d->dec_ || avcodec_parameters_to_context(d->dec_.get(), st->codecpar) < 0) {
+        return nullptr;
+    }
+    d->dec_->thread_count = threads;
+    d->dec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    d->dec_->pkt_timebase = st->time_base;
+    // Without this the H.264 decoder drops, when it drains at the end of the file, the pictures
+    // decoded after a seek to an open-GOP keyframe but before that keyframe was shown. The
+    // damaged leading pictures it lets through lie before the keyframe and are never given out.
+    d->dec_->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    if (int err = avcodec_open2(d->dec_.get(), codec, nullptr); err < 0) {
+        std::fprintf(stderr, "Kest: cannot open the video decoder: %s\n",
+                     kest::errorText(err).c_str());
+        return nullptr;
+    }
+    d->pkt_ = kest::makePacket();
+    d->timeBase_ = st->time_base;
+    d->rate_ = AVRational{int(probe->frameRate().num), int(probe->frameRate().den)};
+    d->keyframes_ = probe->keyframes();
+    d->probe_ = std::move(probe);
+    return d;
+}
+
+int64_t KestFrameDecoder::indexOf(int64_t pts) const {
+    return kest::frameIndexOfPts(pts, probe_->videoStartPts(), timeBase_, rate_);
+}
+
+int64_t KestFrameDecoder::keyframeAtOrBefore(int64_t index) const {
+    auto it = std::upper_bound(keyframes_.begin(), keyframes_.end(), index);
+    return it == keyframes_.begin() ? 0 : *(it - 1);
+}
+
+int KestFrameDecoder::readVideoPacket(AVPacket* pkt) {
+    for (;;) {
+        const int err = av_read_frame(fmt_.get(), pkt);
+        if (err < 0)
+            return err;
+        if (pkt->stream_index == probe_->videoStream())
+            return 0;
+        av_packet_unref(pkt);
+    }
+}
+
+void KestFrameDecoder::seekToStart() {
+    AVStream* st = fmt_->streams[probe_->videoStream()];
+    bool ok = false;
+    if (avformat_index_get_entries_count(st) > 0) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, 0);
+        ok = e && av_seek_frame(fmt_.get(), probe_->videoStream(), e->timestamp,
+                                AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    if (!ok) {
+        ok = avformat_seek_file(fmt_.get(), probe_->videoStream(), INT64_MIN, INT64_MIN, INT64_MAX,
+                                0) >= 0;
+    }
+    if (!ok)
+        av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
+}
+
+bool KestFrameDecoder::seekFor(int64_t index) {
+    auto it = std::upper_bound(keyframes_.begin(), keyframes_.end(), index);
+    ptrdiff_t ki = (it - keyframes_.begin()) - 1;
+    av_packet_unref(pkt_.get());
+    havePeeked_ = false;
+    for (;;) {
+        if (ki < 0 || keyframes_[ki] <= 0) {
+            seekToStart();
+        } else {
+            const int64_t ts =
+                kest::ptsOfFrameIndex(keyframes_[ki], probe_->videoStartPts(), timeBase_, rate_);
+            if (av_seek_frame(fmt_.get(), probe_->videoStream(), ts, AVSEEK_FLAG_BACKWARD) < 0) {
+                seekToStart();
+                ki = -1;
+            }
+        }
+        avcodec_flush_buffers(dec_.get());
+        flushed_ = false;
+        pending_.reset();
+        lastIndex_ = -1;
+        if (readVideoPacket(pkt_.get()) < 0) {
+            if (ki < 0)
+                return false;
+            --ki;
+            continue;
+        }
+        havePeeked_ = true;
+        if (ki < 0)
+            return true;
+        const int64_t t = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
+        if (t == AV_NOPTS_VALUE)
+            return true;
+        const int64_t kp = indexOf(t);
+        // An open GOP's keyframe is shown after its leading pictures: learn where it really is.
+        if ((pkt_->flags & AV_PKT_FLAG_KEY) && kp > keyframes_[ki] &&
+            (size_t(ki) + 1 == keyframes_.size() || kp < keyframes_[ki + 1])) {
+            keyframes_[ki] = kp;
+        }
+        if (kp <= index)
+            return true;
+        // The landing keyframe shows after `index`: its leading pictures need the interval
+        // before.
+        av_packet_unref(pkt_.get());
+        havePeeked_ = false;
+        --ki;
+    }
+}
+
+std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::next() {
+    if (pending_) {
+        std::optional<Decoded> d = std::move(pending_);
+        pending_.reset();
+        return d;
+    }
+    kest::FramePtr frame = kest::makeFrame();
+    for (;;) {
+        int err = avcodec_receive_frame(dec_.get(), frame.get());
+        if (err == 0) {
+            const int64_t t = frame->best_effort_timestamp;
+            const int64_t index = t != AV_NOPTS_VALUE ? indexOf(t) : lastIndex_ + 1;
+            if (index < 0) {  // before the first shown picture (edit list pre-roll)
+                av_frame_unref(frame.get());
+                continue;
+            }
+            lastIndex_ = index;
+            return Decoded{std::move(frame), index};
+        }
+        if (err != AVERROR(EAGAIN))
+            return std::nullopt;  // end of stream or a hard error
+        if (!havePeeked_) {
+            if (flushed_)
+                return std::nullopt;
+            if (readVideoPacket(pkt_.get()) < 0) {
+                flushed_ = true;
+                avcodec_send_packet(dec_.get(), nullptr);
+                continue;
+            }
+        }
+        havePeeked_ = false;
+        err = avcodec_send_packet(dec_.get(), pkt_.get());
+        av_packet_unref(pkt_.get());
+        if (err < 0 && err != AVERROR(EAGAIN)) {
+            // A damaged packet costs its picture, not the stream.
+            std::fprintf(stderr, "Kest: video packet skipped: %s\n", kest::errorText(err).c_str());
+        }
+    }
+}
+
+std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::decodeTo(int64_t index) {
+    if (index < 0 || index >= probe_->frameCount())
+        return std::nullopt;
+    const int64_t ahead = pending_ ? pending_->index : lastIndex_;
+    // Decoding on is never slower than a seek that would land at or before the current point.
+    const bool forward =
+        lastIndex_ >= 0 && index > lastIndex_ && keyframeAtOrBefore(index) <= ahead;
+    if (!forward && !seekFor(index))
+        return std::nullopt;
+
+    std::optional<Decoded> held;
+    for (;;) {
+        std::optional<Decoded> d = next();
+        if (!d) {
+            if (held)
+                held->index = index;
+            return held;
+        }
+        if (d->index < index) {
+            held = std::move(d);
+            continue;
+        }
+        if (d->index == index)
+            return d;
+        // `index` is missing from the stream: stand in its nearest picture, keep the one read.
+        Decoded stand;
+        stand.index = index;
+        stand.frame.reset(av_frame_clone(held ? held->frame.get() : d->frame.get()));
+        pending_ = std::move(d);
+        lastIndex_ = index;
+        if (!stand.frame)
+            return std::nullopt;
+        return stand;
+    }
+}

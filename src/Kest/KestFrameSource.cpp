@@ -1,0 +1,64 @@
+#include "Kest/KestFrameSource.h"
+
+#include <algorithm>
+
+#include "Kest/KestFrameDecoder.h"
+#include "Kest/KestFrameScaler.h"
+
+std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const KestMediaProbe> probe,
+                                                       const Options& options) {
+    std::unique_ptr<KestFrameDecoder> decoder =
+        KestFrameDecoder::open(std::move(probe), options.threads);
+    if (!decoder)
+        return nullptr;
+    std::unique_ptr<KestFrameSource> s(new KestFrameSource());
+    s->decoder_ = std::move(decoder);
+    s->scaler_ = std::make_unique<KestFrameScaler>();
+    s->options_ = options;
+    return s;
+}
+
+std::unique_ptr<KestFrameSource> KestFrameSource::open(const std::string& path,
+                                                       const Options& options) {
+    return open(KestMediaProbe::open(path), options);
+}
+
+KestFrameSource::~KestFrameSource() = default;
+
+const KestMediaProbe& KestFrameSource::probe() const {
+    return decoder_->probe();
+}
+
+std::shared_ptr<const KestMediaProbe> KestFrameSource::sharedProbe() const {
+    return decoder_->sharedProbe();
+}
+
+int64_t KestFrameSource::frameCount() const {
+    return decoder_->probe().frameCount();
+}
+
+void KestFrameSource::setRenderSize(int width, int height) {
+    if (width == options_.width && height == options_.height)
+        return;
+    options_.width = std::max(0, width);
+    options_.height = std::max(0, height);
+    last_.reset();
+}
+
+void KestFrameSource::setPixelFormat(KestPixelFormat format) {
+    if (format == options_.format)
+        return;
+    options_.format = format;
+    last_.reset();
+}
+
+KestVideoFramePtr KestFrameSource::frameAt(int64_t index) {
+    if (last_ && last_->index() == index)
+        return last_;
+    std::optional<KestFrameDecoder::Decoded> d = decoder_->decodeTo(index);
+    if (!d)
+        return nullptr;
+    last_ =
+        scaler_->convert(d->frame.get(), index, options_.width, options_.height, options_.format);
+    return last_;
+}

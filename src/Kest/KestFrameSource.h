@@ -1,0 +1,59 @@
+#pragma once
+
+// Any source frame of one clip, exactly by index, scaled to the render size.
+//
+// Thread contract: a frame source is not shared. Each consumer (player, encoder, thumbnails)
+// makes its own and calls it from one thread at a time; it may be made on one thread and used
+// on another. The frames it returns are immutable and may be handed to any thread.
+//
+// Cost: a frame ahead of the last one in the same keyframe interval (sequential reading) is
+// decoded on from where the decoder stands; any other frame seeks to the keyframe at or before
+// it and decodes forward. For long backward runs use KestReverseReader.
+
+#include <memory>
+#include <string>
+
+#include "Kest/KestMediaProbe.h"
+#include "Kest/KestVideoFrame.h"
+
+class KestFrameDecoder;
+class KestFrameScaler;
+
+class KestFrameSource {
+  public:
+    struct Options {
+        int width = 0;  // render size; 0 x 0 keeps the source size
+        int height = 0;
+        KestPixelFormat format = KestPixelFormat::Rgba;
+        int threads = 0;  // decoder threads; 0 for one per core
+    };
+
+    // Null when the probe is null or the video decoder cannot be opened.
+    static std::unique_ptr<KestFrameSource> open(std::shared_ptr<const KestMediaProbe> probe,
+                                                 const Options& options);
+    static std::unique_ptr<KestFrameSource> open(const std::string& path, const Options& options);
+    ~KestFrameSource();
+    KestFrameSource(const KestFrameSource&) = delete;
+    KestFrameSource& operator=(const KestFrameSource&) = delete;
+
+    const KestMediaProbe& probe() const;
+    std::shared_ptr<const KestMediaProbe> sharedProbe() const;
+    int64_t frameCount() const;
+
+    // Later frames come at this size (0 x 0: the source size) and format.
+    void setRenderSize(int width, int height);
+    void setPixelFormat(KestPixelFormat format);
+
+    // Source frame `index`, carrying that index. Null when `index` is outside [0, frameCount)
+    // or the file cannot give it (e.g. cut off). A frame missing from the stream is stood in
+    // for by its nearest earlier picture.
+    KestVideoFramePtr frameAt(int64_t index);
+
+  private:
+    KestFrameSource() = default;
+
+    std::unique_ptr<KestFrameDecoder> decoder_;
+    std::unique_ptr<KestFrameScaler> scaler_;
+    Options options_;
+    KestVideoFramePtr last_;  // the last frame given, answered again without decoding
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+// Opening and indexing one local media file: the chosen video and audio streams, the exact
+// frame count and keyframe positions, and the properties the timeline and the encoder set-up
+// read. A probe is immutable once made.
+//
+// Thread contract: open() may run on any thread (the import queue); a probe is read-only
+// afterwards and may be shared between threads.
+//
+// Frame indexes: source frame n is the n-th picture in presentation order. A decoded picture's
+// index is its presentation time since the stream's first picture, times the frame rate,
+// rounded to the nearest integer (camera files are constant-rate).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kest/KestRational.h"
+
+class KestMediaProbe {
+  public:
+    // Opens `path`, a local regular file (a path naming any protocol or URL, e.g. "concat:",
+    // "http://", "pipe:", "file:", is refused). Null when the file is refused, cannot be
+    // opened or has no decodable video. Everything opened is closed again before returning.
+    static std::shared_ptr<const KestMediaProbe> open(const std::string& path);
+
+    // Whether `path` may be handed to the demuxer at all: no protocol or URL prefix, and an
+    // existing regular file. Returns the absolute path, or nothing.
+    static std::optional<std::string> localFilePath(const std::string& path);
+
+    const std::string& path() const { return path_; }  // absolute path of the file
+    std::string formatName() const { return formatName_; }
+
+    // Video.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    KestRational frameRate() const { return frameRate_; }
+    int64_t frameCount() const { return frameCount_; }
+    // Ascending source frame indexes of the keyframes: decoding that starts at the keyframe
+    // at or before frame n reaches n with every reference in place. Taken from the
+    // container's sample index where it has a complete one (decode-order position of each
+    // sync sample, exact for closed GOPs; for an open GOP a lower bound that the frame source
+    // refines from the keyframe's own time stamp), else from a scan of the packets.
+    const std::vector<int64_t>& keyframes() const { return keyframes_; }
+    // The last keyframe at or before `frame` (the first keyframe when none is).
+    int64_t keyframeAtOrBefore(int64_t frame) const;
+    bool indexedFromContainer() const { return indexedFromContainer_; }
+    std::optional<uint32_t> videoFourCC() const { return videoFourCC_; }
+    std::optional<int64_t> videoBitRate() const { return videoBitRate_; }
+    std::optional<double> duration() const { return duration_; }  // seconds
+
+    // Audio; every value is missing when the file has no audio stream.
+    bool hasAudio() const { return audioStream_ >= 0; }
+    std::optional<int> channels() const { return channels_; }
+    std::optional<int> sampleRate() const { return sampleRate_; }
+    std::optional<int> bitsPerSample() const { return bitsPerSample_; }
+    std::optional<uint32_t> audioFourCC() const { return audioFourCC_; }
+    std::optional<int64_t> audioBitRate() const { return audioBitRate_; }
+
+    // For the engine's readers: stream numbers in the container, the video time base and the
+    // presentation time of source frame 0 in it.
+    int videoStream() const { return videoStream_; }
+    int audioStream() const { return audioStream_; }
+    KestRational videoTimeBase() const { return videoTimeBase_; }
+    int64_t videoStartPts() const { return videoStartPts_; }
+
+    // The engine's four-character code: first character in the lowest byte ("H264" is
+    // 0x34363248).
+    static constexpr uint32_t fourCC(const char (&s)[5]) {
+        return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
+               uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
+    }
+
+    KestMediaProbe() = default;  // use open(); public only for std::make_shared
+
+  private:
+    friend class KestMediaProbeBuilder;
+
+    std::string path_;
+    std::string formatName_;
+    int width_ = 0;
+    int height_ = 0;
+    KestRational frameRate_;
+    int64_t frameCount_ = 0;
+    std::vector<int64_t> keyframes_;
+    bool indexedFromContainer_ = false;
+    std::optional<uint32_t> videoFourCC_;
+    std::optional<int64_t> videoBitRate_;
+    std::optional<double> duration_;
+    std::optional<int> channels_;
+    std::optional<int> sampleRate_;
+    std::optional<int> bitsPerSample_;
+    std::optional<uint32_t> audioFourCC_;
+    std::optional<int64_t> audioBitRate_;
+    int videoStream_ = -1;
+    int audioStream_ = -1;
+    KestRational videoTimeBase_;
+    int64_t videoStartPts_ = 0;
+};

@@ -1,0 +1,187 @@
+#include "Kest/KestMediaProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "KestFixtures.h"
+#include "support/TempDir.h"
+
+using namespace kestfixtures;
+
+namespace {
+
+std::vector<int64_t> everyNth(int64_t step, int64_t count) {
+    std::vector<int64_t> v;
+    for (int64_t i = 0; i < count; i += step)
+        v.push_back(i);
+    return v;
+}
+
+struct ProbeCase {
+    const char* name;
+    FrameCodedClip::Options options;
+    int64_t frames;
+    KestRational rate;
+    bool fromIndex;
+    const char* videoCode;
+    bool audio;
+    bool statesBitRate;  // MP4/MOV do; Matroska and AVI streams carry none
+};
+
+}  // namespace
+
+TEST(KestMediaProbe, FourCharacterCodeHasFirstCharacterInLowestByte) {
+    EXPECT_EQ(KestMediaProbe::fourCC("H264"), 0x34363248u);
+    EXPECT_EQ(KestMediaProbe::fourCC("AAC "), 0x20434141u);
+}
+
+TEST(KestMediaProbe, CountsRatesAndPropertiesOfEachFixture) {
+    const ProbeCase cases[] = {
+        {"h264 mp4", h264Mp4(), 90, {30000, 1001}, true, "H264", true, true},
+        {"h264 open gop", h264OpenGop(), 75, {25, 1}, true, "H264", false, true},
+        {"h264 mov timecode", h264MovTimecode(), 50, {24, 1}, true, "H264", true, true},
+        {"mpeg4 mkv", mpeg4Mkv(), 60, {30, 1}, false, "MP4V", false, false},
+        {"mjpeg avi", mjpegAvi(), 40, {50, 1}, true, "MJPG", false, false},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FrameCodedClip::make(c.options);
+        ASSERT_FALSE(path.empty());
+        auto p = KestMediaProbe::open(path);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->frameCount(), c.frames);
+        EXPECT_EQ(p->frameRate(), c.rate);
+        EXPECT_EQ(p->width(), c.options.width);
+        EXPECT_EQ(p->height(), c.options.height);
+        EXPECT_EQ(p->indexedFromContainer(), c.fromIndex);
+        EXPECT_EQ(p->videoFourCC(),
+                  KestMediaProbe::fourCC(*reinterpret_cast<const char(*)[5]>(c.videoCode)));
+        EXPECT_EQ(p->videoBitRate().has_value(), c.statesBitRate);
+        ASSERT_TRUE(p->duration().has_value());
+        EXPECT_NEAR(*p->duration(), double(c.frames) / c.rate.toDouble(), 0.1);
+        EXPECT_EQ(p->hasAudio(), c.audio);
+        if (c.audio) {
+            EXPECT_EQ(p->channels(), 2);
+            EXPECT_EQ(p->sampleRate(), 48000);
+            EXPECT_EQ(p->audioFourCC(), KestMediaProbe::fourCC("AAC "));
+            EXPECT_TRUE(p->audioBitRate().has_value());
+            EXPECT_EQ(p->bitsPerSample(), 16);  // as the sample entry states it
+        } else {
+            EXPECT_FALSE(p->channels() || p->sampleRate() || p->bitsPerSample() ||
+                         p->audioFourCC() || p->audioBitRate());
+        }
+    }
+}
+
+TEST(KestMediaProbe, KeyframesComeFromTheIndex) {
+    EXPECT_EQ(KestMediaProbe::open(FrameCodedClip::make(h264Mp4()))->keyframes(), everyNth(12, 90));
+    EXPECT_EQ(KestMediaProbe::open(FrameCodedClip::make(h264MovTimecode()))->keyframes(),
+              everyNth(8, 50));
+    EXPECT_EQ(KestMediaProbe::open(FrameCodedClip::make(mjpegAvi()))->keyframes(), everyNth(1, 40));
+    // Packet scan: exact positions from the keyframes' own time stamps (the encoder may add one
+    // at the end).
+    auto mkv = KestMediaProbe::open(FrameCodedClip::make(mpeg4Mkv()));
+    const std::vector<int64_t> expected = everyNth(15, 60);
+    const auto& keys = mkv->keyframes();
+    ASSERT_GE(keys.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), keys.begin()));
+}
+
+TEST(KestMediaProbe, OpenGopKeyframesAreNeverPastTheRealOnes) {
+    // An open-GOP keyframe shows after its leading pictures; the sample index gives its decode
+    // position, which must not lie after where it shows (the frame source seeks on it).
+    auto p = KestMediaProbe::open(FrameCodedClip::make(h264OpenGop()));
+    ASSERT_TRUE(p);
+    const std::vector<int64_t> real = everyNth(10, 75);
+    ASSERT_EQ(p->keyframes().size(), real.size());
+    for (size_t i = 0; i < real.size(); ++i) {
+        EXPECT_LE(p->keyframes()[i], real[i]);
+        EXPECT_GT(p->keyframes()[i], i == 0 ? -1 : real[i - 1]);
+    }
+}
+
+TEST(KestMediaProbe, TimecodeTrackIsIgnored) {
+    auto p = KestMediaProbe::open(FrameCodedClip::make(h264MovTimecode()));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->videoFourCC(), KestMediaProbe::fourCC("H264"));
+    EXPECT_GE(p->audioStream(), 0);
+    EXPECT_NE(p->audioStream(), p->videoStream());
+}
+
+TEST(KestMediaProbe, KeyframeAtOrBefore) {
+    auto p = KestMediaProbe::open(FrameCodedClip::make(h264Mp4()));
+    ASSERT_TRUE(p);
+    const std::pair<int64_t, int64_t> cases[] = {{0, 0},   {11, 0},   {12, 12}, {13, 12},
+                                                 {89, 84}, {500, 84}, {-3, 0}};
+    for (auto [frame, key] : cases)
+        EXPECT_EQ(p->keyframeAtOrBefore(frame), key) << frame;
+}
+
+TEST(KestMediaProbe, RefusesProtocolsUrlsAndNonMediaWithoutCrashing) {
+    TempDir dir;
+    const std::string clip = FrameCodedClip::make(h264Mp4());
+    const std::string text = dir.file("notes.txt").toStdString();
+    std::ofstream(text) << "not a movie\n";
+    // 1 s of 16-bit mono silence: a real media file without video.
+    const std::string wav = dir.file("tone.wav").toStdString();
+    {
+        std::ofstream out(wav, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out << "RIFF";
+        u32(36 + 16000);
+        out << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+        out << "data";
+        u32(16000);
+        out << std::string(16000, '\0');
+    }
+    FrameCodedClip::Options cut = h264Mp4();
+    cut.truncated = true;  // index at the end: cut off with the file
+
+    const std::string refused[] = {
+        "",
+        "concat:" + clip + "|" + clip,
+        "http://127.0.0.1:9/clip.mp4",
+        "pipe:0",
+        "file:" + clip,
+        "subfile,,start,0,end,100,,:" + clip,
+        "/no/such/file.mp4",
+        dir.path().toStdString(),  // a folder
+        text,
+        wav,
+        FrameCodedClip::make(cut),
+    };
+    for (const std::string& path : refused)
+        EXPECT_FALSE(KestMediaProbe::open(path)) << path;
+    EXPECT_FALSE(KestMediaProbe::localFilePath("pipe:0"));
+    EXPECT_FALSE(KestMediaProbe::localFilePath("HTTPS://x"));
+}
+
+TEST(KestMediaProbe, ColonsInsideALocalPathAreJustCharacters) {
+    TempDir dir;
+    const std::string odd = dir.file("take:1|2.mp4").toStdString();
+    std::filesystem::copy_file(FrameCodedClip::make(h264Mp4()), odd);
+    auto p = KestMediaProbe::open(odd);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->frameCount(), 90);
+    // A relative path is taken from the current folder.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path().toStdString());
+    EXPECT_TRUE(KestMediaProbe::open("take:1|2.mp4") == nullptr);  // reads as a protocol
+    EXPECT_TRUE(KestMediaProbe::open("./take:1|2.mp4") != nullptr);
+    std::filesystem::current_path(cwd);
+}
+
+TEST(KestMediaProbe, CutOffFileWithIndexInFrontCountsOnlyWhatIsThere) {
+    FrameCodedClip::Options o = h264Mp4();
+    o.faststart = true;
+    o.truncated = true;
+    auto p = KestMediaProbe::open(FrameCodedClip::make(o));
+    ASSERT_TRUE(p);
+    EXPECT_GT(p->frameCount(), 0);
+    EXPECT_LT(p->frameCount(), 90);
+}

@@ -1,0 +1,345 @@
+#include "support/FrameCodedClip.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "Kest/KestFFmpeg.h"
+
+namespace {
+
+constexpr int kBlack = 16;
+constexpr int kWhite = 235;
+constexpr int kAudioRate = 48000;
+
+int checkBits(int number) {
+    return (~(number ^ (number >> 4) ^ (number >> 8) ^ (number >> 12))) & 0xF;
+}
+
+std::string cacheFolder() {
+    static std::string folder = [] {
+        std::string base = std::filesystem::temp_directory_path().string() + "/frame-coded-XXXXXX";
+        if (!::mkdtemp(base.data()))
+            return std::string();
+        return base;
+    }();
+    return folder;
+}
+
+struct Writer {
+    const FrameCodedClip::Options& o;
+    kest::OutputFormatContextPtr oc;
+    kest::CodecContextPtr venc;
+    kest::CodecContextPtr aenc;
+    AVStream* vst = nullptr;
+    AVStream* ast = nullptr;
+    kest::PacketPtr pkt = kest::makePacket();
+    int64_t audioSamples = 0;  // written so far
+    int64_t audioTotal = 0;
+
+    bool fail(const char* what, int err = 0) {
+        std::fprintf(stderr, "FrameCodedClip: %s %s\n", what,
+                     err ? kest::errorText(err).c_str() : "");
+        return false;
+    }
+
+    bool openVideo() {
+        const AVCodec* codec = nullptr;
+        switch (o.codec) {
+            case FrameCodedClip::Codec::H264:
+                codec = avcodec_find_encoder_by_name("libx264");
+                break;
+            case FrameCodedClip::Codec::Mpeg4:
+                codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+                break;
+            case FrameCodedClip::Codec::Mjpeg:
+                codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+                break;
+        }
+        if (!codec)
+            return fail("no video encoder");
+        venc.reset(avcodec_alloc_context3(codec));
+        venc->width = o.width;
+        venc->height = o.height;
+        venc->time_base = AVRational{o.rateDen, o.rateNum};
+        venc->framerate = AVRational{o.rateNum, o.rateDen};
+        venc->pix_fmt =
+            o.codec == FrameCodedClip::Codec::Mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+        venc->gop_size = o.gop;
+        venc->thread_count = 1;
+        if (o.codec != FrameCodedClip::Codec::Mjpeg)
+            venc->max_b_frames = o.bFrames;
+        if (o.codec == FrameCodedClip::Codec::Mpeg4)
+            venc->bit_rate = 400000;
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+            venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* opts = nullptr;
+        if (o.codec == FrameCodedClip::Codec::H264) {
+            char params[200];
+            std::snprintf(params, sizeof(params),
+                          "keyint=%d:min-keyint=%d:scenecut=0:bframes=%d:open-gop=%d", o.gop, o.gop,
+                          o.bFrames, o.openGop ? 1 : 0);
+            av_dict_set(&opts, "preset", "veryfast", 0);
+            av_dict_set(&opts, "x264-params", params, 0);
+            av_dict_set(&opts, "crf", "23", 0);
+        }
+        int err = avcodec_open2(venc.get(), codec, &opts);
+        av_dict_free(&opts);
+        if (err < 0)
+            return fail("cannot open video encoder", err);
+        vst = avformat_new_stream(oc.get(), nullptr);
+        avcodec_parameters_from_context(vst->codecpar, venc.get());
+        vst->time_base = venc->time_base;
+        vst->avg_frame_rate = venc->framerate;
+        vst->r_frame_rate = venc->framerate;
+        return true;
+    }
+
+    bool openAudio() {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!codec)
+            return fail("no AAC encoder");
+        aenc.reset(avcodec_alloc_context3(codec));
+        aenc->sample_rate = kAudioRate;
+        aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&aenc->ch_layout, 2);
+        aenc->bit_rate = 96000;
+        aenc->time_base = AVRational{1, kAudioRate};
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+            aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (int err = avcodec_open2(aenc.get(), codec, nullptr); err < 0) {
+            return fail("cannot open AAC encoder", err);
+        }
+        ast = avformat_new_stream(oc.get(), nullptr);
+        avcodec_parameters_from_context(ast->codecpar, aenc.get());
+        ast->time_base = aenc->time_base;
+        audioTotal = av_rescale(o.frames, int64_t(kAudioRate) * o.rateDen, o.rateNum);
+        return true;
+    }
+
+    bool drain(AVCodecContext* enc, AVStream* st) {
+        for (;;) {
+            int err = avcodec_receive_packet(enc, pkt.get());
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+                return true;
+            if (err < 0)
+                return fail("encode", err);
+            av_packet_rescale_ts(pkt.get(), enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if ((err = av_interleaved_write_frame(oc.get(), pkt.get())) < 0) {
+                return fail("write", err);
+            }
+        }
+    }
+
+    bool writeVideoFrame(int n) {
+        kest::FramePtr f = kest::makeFrame();
+        f->width = o.width;
+        f->height = o.height;
+        f->format = venc->pix_fmt;
+        if (av_frame_get_buffer(f.get(), 0) < 0)
+            return fail("frame buffer");
+        for (int y = 0; y < o.height; ++y) {
+            const int row = y * FrameCodedClip::kRows / o.height;
+            for (int x = 0; x < o.width; ++x) {
+                const int col = x * FrameCodedClip::kColumns / o.width;
+                const int bit = FrameCodedClip::cellBit(n, row * FrameCodedClip::kColumns + col);
+                f->data[0][y * f->linesize[0] + x] = uint8_t(bit ? kWhite : kBlack);
+            }
+        }
+        for (int p = 1; p < 3; ++p) {
+            for (int y = 0; y < (o.height + 1) / 2; ++y) {
+                std::fill_n(f->data[p] + y * f->linesize[p], (o.width + 1) / 2, uint8_t(128));
+            }
+        }
+        f->pts = n;
+        if (int err = avcodec_send_frame(venc.get(), f.get()); err < 0)
+            return fail("send", err);
+        return drain(venc.get(), vst);
+    }
+
+    // Audio up to the time of video frame `n` (exclusive).
+    bool writeAudioUntilFrame(int64_t n) {
+        if (!aenc)
+            return true;
+        const int64_t until =
+            std::min(audioTotal, av_rescale(n, int64_t(kAudioRate) * o.rateDen, o.rateNum));
+        while (audioSamples < until) {
+            const int count = int(std::min<int64_t>(aenc->frame_size, audioTotal - audioSamples));
+            kest::FramePtr f = kest::makeFrame();
+            f->nb_samples = count;
+            f->format = aenc->sample_fmt;
+            f->sample_rate = kAudioRate;
+            av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout);
+            if (av_frame_get_buffer(f.get(), 0) < 0)
+                return fail("audio buffer");
+            for (int c = 0; c < 2; ++c) {
+                float* s = reinterpret_cast<float*>(f->data[c]);
+                for (int i = 0; i < count; ++i) {
+                    s[i] =
+                        0.5f *
+                        float(std::sin(2 * M_PI * 1000.0 * double(audioSamples + i) / kAudioRate));
+                }
+            }
+            f->pts = audioSamples;
+            audioSamples += count;
+            if (int err = avcodec_send_frame(aenc.get(), f.get()); err < 0) {
+                return fail("send audio", err);
+            }
+            if (!drain(aenc.get(), ast))
+                return false;
+        }
+        return true;
+    }
+
+    bool write(const std::string& path) {
+        const char* format = "mp4";
+        switch (o.container) {
+            case FrameCodedClip::Container::Mp4:
+                format = "mp4";
+                break;
+            case FrameCodedClip::Container::Mov:
+                format = "mov";
+                break;
+            case FrameCodedClip::Container::Mkv:
+                format = "matroska";
+                break;
+            case FrameCodedClip::Container::Avi:
+                format = "avi";
+                break;
+        }
+        AVFormatContext* raw = nullptr;
+        if (avformat_alloc_output_context2(&raw, nullptr, format, path.c_str()) < 0) {
+            return fail("no muxer");
+        }
+        oc.reset(raw);
+        if (!openVideo())
+            return false;
+        if (o.audio && !openAudio())
+            return false;
+        if (!o.timecode.empty())
+            av_dict_set(&oc->metadata, "timecode", o.timecode.c_str(), 0);
+        if (int err = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE); err < 0) {
+            return fail("open output", err);
+        }
+        AVDictionary* muxerOptions = nullptr;
+        if (o.faststart)
+            av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+        const int headerErr = avformat_write_header(oc.get(), &muxerOptions);
+        av_dict_free(&muxerOptions);
+        if (headerErr < 0)
+            return fail("header", headerErr);
+        for (int n = 0; n < o.frames; ++n) {
+            if (!writeAudioUntilFrame(n) || !writeVideoFrame(n))
+                return false;
+        }
+        if (!writeAudioUntilFrame(o.frames))
+            return false;
+        avcodec_send_frame(venc.get(), nullptr);
+        if (!drain(venc.get(), vst))
+            return false;
+        if (aenc) {
+            avcodec_send_frame(aenc.get(), nullptr);
+            if (!drain(aenc.get(), ast))
+                return false;
+        }
+        if (int err = av_write_trailer(oc.get()); err < 0)
+            return fail("trailer", err);
+        oc.reset();
+        return true;
+    }
+};
+
+}  // namespace
+
+int FrameCodedClip::cellBit(int number, int cell) {
+    const int value = (number & 0xFFFF) | (checkBits(number) << 16);
+    return (value >> cell) & 1;
+}
+
+std::string FrameCodedClip::Options::key() const {
+    char buf[256];
+    std::snprintf(buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d",
+                  int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
+                  openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes",
+                  faststart ? 1 : 0, truncated ? 1 : 0);
+    std::string s = buf;
+    static const char* ext[] = {".mp4", ".mov", ".mkv", ".avi"};
+    return s + ext[int(container)];
+}
+
+std::string FrameCodedClip::make(const Options& options) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string key = options.key();
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    if (made.empty())
+        av_log_set_level(AV_LOG_WARNING);  // the encoders' statistics are noise
+    const std::string folder = cacheFolder();
+    if (folder.empty())
+        return {};
+    const std::string path = folder + "/" + key;
+    Writer w{options, nullptr, nullptr, nullptr};
+    if (!w.write(path)) {
+        std::filesystem::remove(path);
+        return {};
+    }
+    if (options.truncated) {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    }
+    made[key] = path;
+    return path;
+}
+
+int FrameCodedClip::readFrameNumber(const uint8_t* pixels, int stride, int width, int height,
+                                    int step) {
+    if (!pixels || width < kColumns * 2 || height < kRows * 2)
+        return -1;
+    int value = 0;
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        const int col = cell % kColumns;
+        const int row = cell / kColumns;
+        // The middle half of the cell, away from edges that coding and scaling blur.
+        const int x0 = (4 * col + 1) * width / (4 * kColumns);
+        const int x1 = (4 * col + 3) * width / (4 * kColumns);
+        const int y0 = (4 * row + 1) * height / (4 * kRows);
+        const int y1 = (4 * row + 3) * height / (4 * kRows);
+        int64_t sum = 0;
+        int64_t count = 0;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* line = pixels + int64_t(y) * stride;
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = line + int64_t(x) * step;
+                sum += step >= 3 ? (int(p[0]) + p[1] + p[2]) / 3 : p[0];
+                ++count;
+            }
+        }
+        if (count == 0)
+            return -1;
+        const int64_t mean = sum / count;
+        if (mean > 90 && mean < 160)
+            return -1;  // neither black nor white
+        if (mean >= 160)
+            value |= 1 << cell;
+    }
+    const int number = value & 0xFFFF;
+    if ((value >> 16) != checkBits(number))
+        return -1;
+    return number;
+}
+
+int FrameCodedClip::readFrameNumber(const KestVideoFrame& frame) {
+    const int step = frame.format() == KestPixelFormat::Rgba ? 4 : 1;
+    return readFrameNumber(frame.plane(0), frame.stride(0), frame.width(), frame.height(), step);
+}
