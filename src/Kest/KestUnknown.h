@@ -147,6 +147,10 @@ struct KestSize {
 struct KestRational {
     int64_t num = 0;
     int64_t den = 1;
+
+    constexpr double toDouble() const { return den != 0 ? double(num) / double(den) : 0.0; }
+    constexpr bool isValid() const { return num > 0 && den > 0; }
+    friend constexpr bool operator==(const KestRational&, const KestRational&) = default;
 };
 
 // An integer box in the parent view's coordinates (y down): right = left + width, bottom =
