@@ -1,0 +1,201 @@
+#include "Kest/KestFrameSource.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Kest/KestReverseReader.h"
+#include "KestFixtures.h"
+
+using namespace kestfixtures;
+
+namespace {
+
+struct Clip {
+    const char* name;
+    FrameCodedClip::Options options;
+};
+
+const std::vector<Clip>& clips() {
+    static const std::vector<Clip> all = {
+        {"h264 mp4 b-frames", h264Mp4()},
+        {"h264 open gop", h264OpenGop()},
+        {"h264 mov timecode", h264MovTimecode()},
+        {"mpeg4 mkv", mpeg4Mkv()},
+        {"mjpeg avi", mjpegAvi()},
+    };
+    return all;
+}
+
+// The number a frame shows, or -2 for no frame.
+int shown(const KestVideoFramePtr& f) {
+    return f ? FrameCodedClip::readFrameNumber(*f) : -2;
+}
+
+std::shared_ptr<const KestMediaProbe> probeOf(const FrameCodedClip::Options& o) {
+    return KestMediaProbe::open(FrameCodedClip::make(o));
+}
+
+}  // namespace
+
+TEST(KestFrameSource, RandomFramesCarryTheirNumber) {
+    std::mt19937 random(20261216);
+    for (const Clip& c : clips()) {
+        SCOPED_TRACE(c.name);
+        auto source = KestFrameSource::open(probeOf(c.options), {});
+        ASSERT_TRUE(source);
+        const int64_t n = source->frameCount();
+        std::uniform_int_distribution<int64_t> pick(0, n - 1);
+        std::vector<int64_t> wanted = {n - 1, 0, n - 2, 1};  // both ends, both directions
+        for (int i = 0; i < 24; ++i)
+            wanted.push_back(pick(random));
+        for (int64_t i : wanted) {
+            KestVideoFramePtr f = source->frameAt(i);
+            ASSERT_TRUE(f) << i;
+            EXPECT_EQ(f->index(), i);
+            EXPECT_EQ(shown(f), i);
+        }
+    }
+}
+
+TEST(KestFrameSource, SequentialAndSteppingBackGiveEveryFrame) {
+    for (const Clip& c : clips()) {
+        SCOPED_TRACE(c.name);
+        auto source = KestFrameSource::open(probeOf(c.options), {});
+        ASSERT_TRUE(source);
+        const int64_t n = source->frameCount();
+        for (int64_t i = 0; i < n; ++i)
+            ASSERT_EQ(shown(source->frameAt(i)), i);
+        // One frame back at a time: each step seeks before the current keyframe interval, and in
+        // an open GOP into the leading pictures of the next.
+        for (int64_t i = n - 1; i >= 0; --i)
+            ASSERT_EQ(shown(source->frameAt(i)), i);
+    }
+}
+
+TEST(KestFrameSource, OutOfRangeGivesNothing) {
+    auto source = KestFrameSource::open(probeOf(h264Mp4()), {});
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(source->frameAt(-1));
+    EXPECT_FALSE(source->frameAt(90));
+    EXPECT_EQ(shown(source->frameAt(5)), 5);  // still usable
+    EXPECT_FALSE(KestFrameSource::open(std::shared_ptr<const KestMediaProbe>(), {}));
+    EXPECT_FALSE(KestFrameSource::open("pipe:0", {}));
+}
+
+TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
+    auto source = KestFrameSource::open(probeOf(h264Mp4()), {64, 48, KestPixelFormat::Rgba, 0});
+    ASSERT_TRUE(source);
+    KestVideoFramePtr f = source->frameAt(33);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->width(), 64);
+    EXPECT_EQ(f->height(), 48);
+    EXPECT_EQ(f->format(), KestPixelFormat::Rgba);
+    EXPECT_EQ(shown(f), 33);
+    EXPECT_EQ(f->plane(0)[3], 255);  // opaque
+
+    source->setRenderSize(320, 180);  // another aspect: the picture is stretched, not cropped
+    source->setPixelFormat(KestPixelFormat::Yuv420p);
+    f = source->frameAt(33);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->width(), 320);
+    EXPECT_EQ(f->height(), 180);
+    EXPECT_EQ(f->planeCount(), 3);
+    EXPECT_EQ(shown(f), 33);
+
+    // Full-range MJPEG comes out with black and white where they belong.
+    auto mjpeg = KestFrameSource::open(probeOf(mjpegAvi()), {0, 0, KestPixelFormat::Rgba, 0});
+    EXPECT_EQ(shown(mjpeg->frameAt(17)), 17);
+}
+
+TEST(KestFrameSource, FramesStayValidAfterTheSourceMovesOnOrGoes) {
+    auto source = KestFrameSource::open(probeOf(h264Mp4()), {0, 0, KestPixelFormat::Yuv420p, 2});
+    ASSERT_TRUE(source);
+    std::vector<KestVideoFramePtr> kept;
+    for (int64_t i = 10; i < 40; ++i)
+        kept.push_back(source->frameAt(i));
+    source->frameAt(3);
+    source.reset();
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(shown(kept[k]), int(10 + k));
+}
+
+TEST(KestFrameSource, CutOffFileGivesWhatItHasAndNothingPast) {
+    FrameCodedClip::Options o = h264Mp4();
+    o.faststart = true;
+    o.truncated = true;
+    auto probe = probeOf(o);
+    ASSERT_TRUE(probe);
+    auto source = KestFrameSource::open(probe, {});
+    ASSERT_TRUE(source);
+    const int64_t n = probe->frameCount();
+    // The last samples before the cut may reference pictures that are gone: they come as a
+    // stand-in or not at all, never as a wrong number or a crash.
+    for (int64_t i = 0; i < n - 4; ++i)
+        EXPECT_EQ(shown(source->frameAt(i)), i) << i;
+    for (int64_t i = n - 4; i < n + 2; ++i) {
+        const int got = shown(source->frameAt(i));
+        EXPECT_TRUE(got == -2 || got <= i) << i;
+    }
+}
+
+TEST(KestReverseReader, DeliversEveryFrameBackwards) {
+    for (const Clip& c : clips()) {
+        SCOPED_TRACE(c.name);
+        auto probe = probeOf(c.options);
+        ASSERT_TRUE(probe);
+        const int64_t n = probe->frameCount();
+        auto reader = KestReverseReader::open(probe, 0, n - 1, {});
+        ASSERT_TRUE(reader);
+        for (int64_t i = n - 1; i >= 0; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_TRUE(f) << i;
+            ASSERT_EQ(f->index(), i);
+            ASSERT_EQ(shown(f), i);
+        }
+        EXPECT_FALSE(reader->next());
+        EXPECT_FALSE(reader->next());
+    }
+}
+
+TEST(KestReverseReader, HoldsAtMostOneWindow) {
+    // Windows shorter than the keyframe interval: each is decoded again from its keyframe.
+    struct Range {
+        int64_t first, last;
+        int window;
+    };
+    const Range ranges[] = {{5, 70, 4}, {13, 13, 4}, {0, 89, 1}, {30, 41, 64}, {-10, 200, 7}};
+    auto probe = probeOf(h264Mp4());
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.first);
+        KestReverseReader::Options o;
+        o.format = KestPixelFormat::Yuv420p;
+        o.maxWindowFrames = r.window;
+        auto reader = KestReverseReader::open(probe, r.first, r.last, o);
+        ASSERT_TRUE(reader);
+        const int64_t first = std::max<int64_t>(r.first, 0);
+        const int64_t last = std::min<int64_t>(r.last, 89);
+        for (int64_t i = last; i >= first; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_EQ(shown(f), i);
+            EXPECT_LT(reader->heldFrames(), size_t(std::max(r.window, 1)));
+        }
+        EXPECT_FALSE(reader->next());
+    }
+    EXPECT_FALSE(KestReverseReader::open(probe, 50, 40, {}));
+    EXPECT_FALSE(KestReverseReader::open(probe, 95, 99, {}));
+}
+
+TEST(KestReverseReader, ScalesLikeTheFrameSource) {
+    KestReverseReader::Options o;
+    o.width = 80;
+    o.height = 60;
+    auto reader = KestReverseReader::open(probeOf(h264OpenGop()), 20, 31, o);
+    ASSERT_TRUE(reader);
+    for (int64_t i = 31; i >= 20; --i) {
+        KestVideoFramePtr f = reader->next();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->width(), 80);
+        EXPECT_EQ(shown(f), i);
+    }
+}
