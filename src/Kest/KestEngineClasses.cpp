@@ -1,16 +1,14 @@
-#include "Kest/KestDecMgr.h"
+#include "Kest/KestFactory.h"
 #include "Kest/KestRuntime.h"
-#include "Kest/KestSnapshotStream.h"
 
 namespace kest {
 
-// The engine registers its classes here (the factory under CLSID_CKestFactory, the decoder
-// manager and the snapshot stream) with registerClass. The runtime calls this once, before the
-// first registration or creation.
+// The engine's own classes. The runtime calls this once, before the first registration or
+// creation; a class registered later (a test's fake) replaces the one made here.
 void registerEngineClasses() {
-    registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new KestDecMgr()); });
-    registerClass(CLSID_CSnapshotStream,
-                  [] { return static_cast<IUnknown*>(new KestSnapshotStream()); });
+    registerClass(CLSID_CKestFactory, [] {
+        return static_cast<IUnknown*>(static_cast<IKestFactory*>(new KestFactory));
+    });
 }
 
 }  // namespace kest

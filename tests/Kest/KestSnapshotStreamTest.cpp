@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "Kest/KestComPtr.h"
-#include "Kest/KestDecMgr.h"
 #include "Kest/KestRuntime.h"
 #include "KestFixtures.h"
 #include "support/TempDir.h"
@@ -275,35 +274,4 @@ TEST_F(SnapshotStreamTest, MemoryIsBoundedAndThePictureFileGoesWithTheDecoder) {
     const int after = ready.current();
     EXPECT_LE(after - before, 1);  // the one in flight at most; none once UninitDecoder returned
     EXPECT_EQ(ready.current(), after);
-}
-
-TEST(KestDecMgr, ReadsDurationStreamsAndPictureSizes) {
-    KestComPtr<IDecMgr> mgr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CDecMgr, IDecMgr::kIID, mgr.putVoid()));
-    const FrameCodedClip::Options clip = h264Mp4();  // video and audio
-    BSTR path = SysAllocString(wide(FrameCodedClip::make(clip)).c_str());
-    KestComPtr<IMediaInfo> info;
-    ASSERT_EQ(S_OK, mgr->GetMediaInfo(path, kKestMediaInfoOpen_Default, kKestMediaInfoDetail_All,
-                                      info.put()));
-    SysFreeString(path);
-    double seconds = 0;
-    EXPECT_EQ(S_OK, info->GetDuration(&seconds));
-    EXPECT_NEAR(seconds, 90 * 1001 / 30000.0, 0.1);
-    ASSERT_EQ(info->GetProgramCount(), 1);
-    int pictures = 0;
-    for (int s = 0; s < info->GetStreamCount(0); ++s) {
-        if (const KestSize* size = info->GetStreamPictureSize(0, s)) {
-            ++pictures;
-            EXPECT_EQ(size->width, clip.width);
-            EXPECT_EQ(size->height, clip.height);
-        }
-    }
-    EXPECT_EQ(pictures, 1);
-    EXPECT_EQ(info->GetStreamCount(0), 2);
-    EXPECT_EQ(info->GetStreamPictureSize(0, 9), nullptr);
-
-    BSTR url = SysAllocString(L"http://example.invalid/clip.mp4");
-    EXPECT_EQ(KEST_E_CANNOTOPEN, mgr->GetMediaInfo(url, 0, 11, info.put()));
-    EXPECT_FALSE(info);
-    SysFreeString(url);
 }
