@@ -10,7 +10,7 @@ inline constexpr int32_t kKestLightRoomStage_WhiteBalance = 2;  // temperature, 
 inline constexpr int32_t kKestLightRoomStage_Vignette = 3;      // vignette
 
 // The timeline's colour facet; it answers QueryInterface for IKestCubeLUT (its 3D LUT stage).
-// Values are integers -100 .. 100, 0 meaning unchanged. Getters answer S_OK (E_POINTER for a
+// Values are integers -100 .. 100, 0 meaning unchanged (the temperature has its own scale). Getters answer S_OK (E_POINTER for a
 // null out pointer); setters S_OK, or E_INVALIDARG for a value outside -100 .. 100 or an unknown
 // stage (nothing changes then). Main thread.
 class IKestLightRoomProcessor : public IUnknown {
@@ -27,6 +27,8 @@ class IKestLightRoomProcessor : public IUnknown {
     virtual HRESULT SetContrast(int32_t value) = 0;
     virtual HRESULT GetSaturation(int32_t* value) = 0;
     virtual HRESULT SetSaturation(int32_t value) = 0;
+    // The colour temperature in its own scale: 3000 .. 15180, 11500 unchanged (a new timeline
+    // starts at 11500). E_INVALIDARG outside that range.
     virtual HRESULT GetTemperature(int32_t* value) = 0;
     virtual HRESULT SetTemperature(int32_t value) = 0;
     virtual HRESULT GetTint(int32_t* value) = 0;

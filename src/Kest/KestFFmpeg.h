@@ -19,14 +19,17 @@ namespace kest {
 
 struct FormatContextDeleter {
     void operator()(AVFormatContext* p) const {
-        if (p) avformat_close_input(&p);
+        if (p)
+            avformat_close_input(&p);
     }
 };
 // For an output context (opened with avformat_alloc_output_context2); closes its pb if open.
 struct OutputFormatContextDeleter {
     void operator()(AVFormatContext* p) const {
-        if (!p) return;
-        if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+        if (!p)
+            return;
+        if (p->pb && !(p->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&p->pb);
         avformat_free_context(p);
     }
 };
@@ -58,8 +61,12 @@ using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 
-inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr makeFrame() {
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr makePacket() {
+    return PacketPtr(av_packet_alloc());
+}
 
 // The FFmpeg error text for `err`, for log lines with context.
 inline std::string errorText(int err) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Kest/KestMediaProbe.h"
+#include "Kest/KestStrings.h"
 #include "Kest/KestThumbnailDecoder.h"
 
 namespace {
@@ -23,32 +24,6 @@ constexpr size_t kMaxServed = 65536;
 // A long pass reports after this many new tiles, so the strip fills while it runs.
 constexpr int kReadyBatch = 16;
 
-// UTF-8 of a UTF-32 path; nothing for an invalid code unit.
-bool toUtf8(const wchar_t* text, std::string& out) {
-    out.clear();
-    for (const wchar_t* p = text; *p; ++p) {
-        const uint32_t c = uint32_t(*p);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
-}
-
 std::atomic<uint32_t> gPictureFileSerial{0};
 
 }  // namespace
@@ -63,10 +38,7 @@ KestSnapshotStream::~KestSnapshotStream() {
 HRESULT KestSnapshotStream::OpenFile(const wchar_t* path) {
     if (!path)
         return E_POINTER;
-    std::string utf8;
-    if (!toUtf8(path, utf8))
-        return KEST_E_CANNOTOPEN;
-    std::shared_ptr<const KestMediaProbe> probe = KestMediaProbe::open(utf8);
+    std::shared_ptr<const KestMediaProbe> probe = KestMediaProbe::open(kest::toUtf8(path));
     if (!probe)
         return KEST_E_CANNOTOPEN;
     std::lock_guard lock(mutex_);
@@ -88,8 +60,8 @@ HRESULT KestSnapshotStream::StartSnapshot(int32_t width, int32_t height, const w
     height_ = height;
     context_ = context;
     callback_ = callback;
-    std::string dir;
-    if (folder && toUtf8(folder, dir) && !dir.empty()) {
+    std::string dir = kest::toUtf8(folder);
+    if (!dir.empty()) {
         if (dir.back() != '/')
             dir += '/';
         // A fresh private file; never one that is already there (nor a link).

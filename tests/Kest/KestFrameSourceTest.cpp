@@ -102,10 +102,34 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
     EXPECT_EQ(f->height(), 180);
     EXPECT_EQ(f->planeCount(), 3);
     EXPECT_EQ(shown(f), 33);
+}
 
-    // Full-range MJPEG comes out with black and white where they belong.
-    auto mjpeg = KestFrameSource::open(probeOf(mjpegAvi()), {0, 0, KestPixelFormat::Rgba, 0});
-    EXPECT_EQ(shown(mjpeg->frameAt(17)), 17);
+TEST(KestFrameSource, ConvertsEachSourceRangeRight) {
+    // The cells are luma 16 and 235: video black and white in limited range (H.264 here), but
+    // dark and light grey in the full range of Motion JPEG. RGBA is full range.
+    struct Case {
+        const char* name;
+        FrameCodedClip::Options options;
+        int black, white;
+    };
+    const Case cases[] = {{"h264 limited", h264Mp4(), 0, 255}, {"mjpeg full", mjpegAvi(), 16, 235}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = KestFrameSource::open(probeOf(c.options), {});
+        const int number = 17;
+        KestVideoFramePtr f = source->frameAt(number);
+        ASSERT_TRUE(f);
+        for (int cell : {0, 4, 7, 19}) {
+            const int x = (2 * (cell % FrameCodedClip::kColumns) + 1) * f->width() /
+                          (2 * FrameCodedClip::kColumns);
+            const int y = (2 * (cell / FrameCodedClip::kColumns) + 1) * f->height() /
+                          (2 * FrameCodedClip::kRows);
+            const uint8_t* px = f->plane(0) + y * f->stride(0) + 4 * x;
+            const int expected = FrameCodedClip::cellBit(number, cell) ? c.white : c.black;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(px[k], expected, 4) << cell;
+        }
+    }
 }
 
 TEST(KestFrameSource, FramesStayValidAfterTheSourceMovesOnOrGoes) {

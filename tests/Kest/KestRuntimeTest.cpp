@@ -1,3 +1,4 @@
+#include "Kest/KestFactory.h"
 #include "Kest/KestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,10 @@ TEST(KestRegistry, GetFactoryIsNullWithoutAFactoryClassAndRejectsNames) {
     EXPECT_EQ(factory, nullptr);
     EXPECT_EQ(KestCommon::GetFactory(L"other", &factory), E_INVALIDARG);
     EXPECT_EQ(KestCommon::GetFactory(nullptr, nullptr), E_POINTER);
+    // Put the engine's factory back for the tests that follow.
+    kest::registerClass(CLSID_CKestFactory, [] {
+        return static_cast<IUnknown*>(static_cast<IKestFactory*>(new kest::KestFactory));
+    });
 }
 
 // ---- Runtime strings and start-up records ---------------------------------------------------

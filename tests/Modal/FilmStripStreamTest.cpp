@@ -50,7 +50,7 @@ class ScriptedDecMgr : public FakeKestObject<IDecMgr> {
         return S_OK;
     }
     std::map<std::wstring, std::pair<double, KestSize>> files;
-    KestComPtr<IDecMgr> engine = KestComPtr<IDecMgr>::adopt(new KestDecMgr());
+    KestComPtr<IDecMgr> engine = KestComPtr<IDecMgr>::adopt(new kest::KestDecMgr());
 };
 
 ScriptedDecMgr& scriptedDecMgr() {
@@ -160,7 +160,7 @@ class FilmStripStreamTest : public ::testing::Test {
         NotificationCenter::defaultCenter().removeObserver(token);
         scriptedDecMgr().files.clear();
         // The engine's own classes again, for the tests that follow.
-        kest::registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new KestDecMgr()); });
+        kest::registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new kest::KestDecMgr()); });
         kest::registerClass(CLSID_CSnapshotStream,
                             [] { return static_cast<IUnknown*>(new KestSnapshotStream()); });
     }

@@ -1,0 +1,444 @@
+#include "Kest/KestEffects.h"
+
+#include <locale.h>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "Kest/KestCubeLUTParser.h"
+#include "Kest/KestFFmpeg.h"
+#include "Kest/KestLensTemplate.h"
+#include "Kest/KestMotionAnalysis.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+}
+
+namespace kest {
+
+namespace {
+
+constexpr double kBrightnessSpan = 0.25;
+constexpr double kTemperatureRedBlueGain = 0.15;
+constexpr double kTintGreenGain = 0.10;
+constexpr double kTintRedBlueGain = 0.05;
+constexpr double kVignetteMaxAngle = M_PI / 4;
+constexpr double kDenoiseLumaMax = 20.0;
+constexpr double kDenoiseChromaMax = 15.0;
+// hqdn3d reads a temporal strength of 0 as "use the default"; this one mixes nothing in.
+constexpr const char* kNoTemporal = "0.0001";
+constexpr int kStabilizationMaxRadius = 30;
+constexpr double kStabilizationMaxMargin = 0.10;
+constexpr double kStabilizationMaxAngle = 0.1;
+// Conversions into and out of the YUV part of the graph: full range, no chroma subsampling.
+constexpr const char* kToYuv =
+    "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int,format=yuv444p";
+constexpr const char* kToRgba =
+    "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgba";
+
+// Locale-independent number text for filter arguments.
+std::string num(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+double level01(int level) {
+    return std::clamp(level, 0, 100) / 100.0;
+}
+double signed01(int value) {
+    return std::clamp(value, -100, 100) / 100.0;
+}
+
+double warmth(int temperature) {
+    const int t = std::clamp(temperature, KestLightRoomValues::kMinTemperature,
+                             KestLightRoomValues::kMaxTemperature);
+    const int n = KestLightRoomValues::kNeutralTemperature;
+    return t >= n ? double(t - n) / (KestLightRoomValues::kMaxTemperature - n)
+                  : double(t - n) / (n - KestLightRoomValues::kMinTemperature);
+}
+
+// Sets LC_NUMERIC to "C" for this thread while FFmpeg parses filter arguments (strtod).
+class CNumericLocale {
+  public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", nullptr)) {
+        if (c_)
+            old_ = uselocale(c_);
+    }
+    ~CNumericLocale() {
+        if (c_) {
+            uselocale(old_);
+            freelocale(c_);
+        }
+    }
+
+  private:
+    locale_t c_ = nullptr;
+    locale_t old_ = nullptr;
+};
+
+struct InOutDeleter {
+    void operator()(AVFilterInOut* p) const { avfilter_inout_free(&p); }
+};
+using InOutPtr = std::unique_ptr<AVFilterInOut, InOutDeleter>;
+
+}  // namespace
+
+struct KestEffects::Impl {
+    mutable std::mutex mutex;
+    KestRepairValues repair;
+    KestLightRoomValues light;
+    int renderMode = 0;
+    std::optional<KestLensTemplate> lens;  // the template read from repair.lensTemplatePath
+    std::shared_ptr<const KestLut3D> lut;
+    std::string lutPath;
+    std::shared_ptr<const KestMotionAnalysis> motion;
+
+    FilterGraphPtr graph;
+    AVFilterContext* source = nullptr;  // owned by graph
+    AVFilterContext* sink = nullptr;    // owned by graph
+    std::string graphDescription;
+    int graphWidth = 0, graphHeight = 0;
+    int64_t pts = 0;
+    int builds = 0;
+
+    std::string describe(int width, int height) const;
+    bool stabilizationActive() const {
+        return repair.stabilizationEnabled && level01(repair.stabilizationLevel) > 0 && motion &&
+               !motion->frames.empty();
+    }
+    bool lutActive() const { return light.lutEnabled && lut; }
+    bool buildGraph(const std::string& description, int width, int height);
+    bool runGraph(KestPicture& picture);
+    void stabilize(KestPicture& picture, int64_t frame) const;
+};
+
+std::string KestEffects::Impl::describe(int width, int height) const {
+    std::vector<std::string> chain;
+    if (repair.lensEnabled && lens) {
+        KestLensTemplate t = lens->atLevel(repair.lensLevel);
+        if (!t.isNeutral()) {
+            chain.push_back("lenscorrection=cx=" + num(t.cx) + ":cy=" + num(t.cy) +
+                            ":k1=" + num(t.k1) + ":k2=" + num(t.k2) + ":i=bilinear");
+            if (t.zoom != 1) {
+                // Magnify about the centre, back to the picture size.
+                int w = std::max(2, static_cast<int>(std::lround(width / t.zoom)));
+                int h = std::max(2, static_cast<int>(std::lround(height / t.zoom)));
+                if (t.zoom > 1)
+                    chain.push_back("crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" +
+                                    std::to_string((width - w) / 2) + ":" +
+                                    std::to_string((height - h) / 2));
+                else
+                    chain.push_back("pad=" + std::to_string(w) + ":" + std::to_string(h) + ":" +
+                                    std::to_string((w - width) / 2) + ":" +
+                                    std::to_string((h - height) / 2) + ":black");
+                chain.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                                ":flags=bicubic");
+            }
+        }
+    }
+    if (repair.denoiseEnabled && level01(repair.denoiseLevel) > 0) {
+        double l = level01(repair.denoiseLevel);
+        chain.push_back(kToYuv);
+        chain.push_back("hqdn3d=luma_spatial=" + num(kDenoiseLumaMax * l) +
+                        ":chroma_spatial=" + num(kDenoiseChromaMax * l) +
+                        ":luma_tmp=" + kNoTemporal + ":chroma_tmp=" + kNoTemporal);
+        chain.push_back(kToRgba);
+    }
+    if (light.brightness != 0 || light.contrast != 0) {
+        // out = (in - mid) * contrast + mid + offset, per channel, rounded.
+        const std::string e = "'clip((val-127.5)*" + num(std::pow(2.0, signed01(light.contrast))) +
+                              "+128+" + num(kBrightnessSpan * 255 * signed01(light.brightness)) +
+                              ",0,255)'";
+        chain.push_back("lutrgb=r=" + e + ":g=" + e + ":b=" + e);
+    }
+    const double sat = 1 + signed01(light.saturation);
+    const double w = warmth(light.temperature), t = signed01(light.tint);
+    if (sat != 1 || w != 0 || t != 0) {
+        // gains x (sat * identity + (1 - sat) * luma weights in every row)
+        const double luma[3] = {0.299, 0.587, 0.114};
+        const double gain[3] = {1 + kTemperatureRedBlueGain * w + kTintRedBlueGain * t,
+                                1 - kTintGreenGain * t,
+                                1 - kTemperatureRedBlueGain * w + kTintRedBlueGain * t};
+        const char* names[3][3] = {{"rr", "rg", "rb"}, {"gr", "gg", "gb"}, {"br", "bg", "bb"}};
+        std::string mix = "colorchannelmixer=";
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                double m = gain[row] * ((row == col ? sat : 0) + (1 - sat) * luma[col]);
+                mix += std::string(row + col ? ":" : "") + names[row][col] + "=" +
+                       num(std::clamp(m, -2.0, 2.0));
+            }
+        chain.push_back(mix);
+    }
+    if (light.vignette != 0) {
+        double v = signed01(light.vignette);
+        chain.push_back("vignette=angle=" + num(std::abs(v) * kVignetteMaxAngle) +
+                        ":mode=" + (v > 0 ? "forward" : "backward") + ":dither=0");
+    }
+    std::string desc;
+    for (const auto& f : chain)
+        desc += (desc.empty() ? "" : ",") + f;
+    return desc;
+}
+
+bool KestEffects::Impl::buildGraph(const std::string& description, int width, int height) {
+    graph.reset();
+    source = sink = nullptr;
+    graphDescription.clear();
+    CNumericLocale cLocale;
+    FilterGraphPtr g(avfilter_graph_alloc());
+    if (!g)
+        return false;
+    g->nb_threads = 1;
+    char args[160];
+    std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
+                  width, height, static_cast<int>(AV_PIX_FMT_RGBA));
+    AVFilterContext* src = nullptr;
+    AVFilterContext* snk = nullptr;
+    int err = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args,
+                                           nullptr, g.get());
+    if (err >= 0)
+        err = avfilter_graph_create_filter(&snk, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                           nullptr, g.get());
+    if (err >= 0) {
+        const AVPixelFormat formats[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_NONE};
+        err =
+            av_opt_set_int_list(snk, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    }
+    if (err >= 0) {
+        InOutPtr outputs(avfilter_inout_alloc()), inputs(avfilter_inout_alloc());
+        if (!outputs || !inputs)
+            return false;
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = src;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = snk;
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        err = avfilter_graph_parse_ptr(g.get(), description.c_str(), &in, &out, nullptr);
+        avfilter_inout_free(&in);
+        avfilter_inout_free(&out);
+    }
+    if (err >= 0)
+        err = avfilter_graph_config(g.get(), nullptr);
+    if (err < 0) {
+        std::fprintf(stderr, "[Kest] effects graph \"%s\" failed: %s\n", description.c_str(),
+                     errorText(err).c_str());
+        return false;
+    }
+    graph = std::move(g);
+    source = src;
+    sink = snk;
+    graphDescription = description;
+    graphWidth = width;
+    graphHeight = height;
+    ++builds;
+    return true;
+}
+
+bool KestEffects::Impl::runGraph(KestPicture& picture) {
+    FramePtr in = makeFrame(), out = makeFrame();
+    if (!in || !out)
+        return false;
+    in->format = AV_PIX_FMT_RGBA;
+    in->width = picture.width;
+    in->height = picture.height;
+    in->data[0] = picture.pixels.data();
+    in->linesize[0] = picture.stride;
+    in->sample_aspect_ratio = AVRational{1, 1};
+    in->pts = pts++;
+    // The frame owns no buffer, so the source copies it.
+    int err = av_buffersrc_add_frame_flags(source, in.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (err >= 0)
+        err = av_buffersink_get_frame(sink, out.get());
+    if (err < 0 || out->width != picture.width || out->height != picture.height ||
+        out->format != AV_PIX_FMT_RGBA) {
+        std::fprintf(stderr, "[Kest] effects graph run failed: %s\n", errorText(err).c_str());
+        graph.reset();  // rebuilt on the next frame
+        graphDescription.clear();
+        return false;
+    }
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(out->data[0] + static_cast<ptrdiff_t>(y) * out->linesize[0], picture.width * 4,
+                    picture.row(y));
+    return true;
+}
+
+void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
+    if (!motion->covers(frame))
+        return;
+    const double level = level01(repair.stabilizationLevel);
+    const int radius = static_cast<int>(std::lround(kStabilizationMaxRadius * level));
+    const double margin = kStabilizationMaxMargin * level;
+    const auto& f = motion->frames;
+    const int64_t lo = std::max<int64_t>(0, frame - radius);
+    const int64_t hi = std::min<int64_t>(static_cast<int64_t>(f.size()) - 1, frame + radius);
+    KestMotionSample smooth;
+    for (int64_t i = lo; i <= hi; ++i) {
+        smooth.dx += f[i].dx;
+        smooth.dy += f[i].dy;
+        smooth.angle += f[i].angle;
+    }
+    const double n = double(hi - lo + 1);
+    const double cdx = std::clamp(smooth.dx / n - f[frame].dx, -margin, margin);
+    const double cdy = std::clamp(smooth.dy / n - f[frame].dy, -margin, margin);
+    const double ca = std::clamp(smooth.angle / n - f[frame].angle, -kStabilizationMaxAngle,
+                                 kStabilizationMaxAngle);
+    const double zoom = 1.0 / (1.0 - 2.0 * margin);
+
+    const int W = picture.width, H = picture.height;
+    const KestPicture src = picture;
+    const double cx = W / 2.0, cy = H / 2.0;
+    const double cosA = std::cos(-ca), sinA = std::sin(-ca);
+    for (int y = 0; y < H; ++y) {
+        uint8_t* out = picture.row(y);
+        for (int x = 0; x < W; ++x, out += 4) {
+            // Inverse of: out = centre + zoom * (rotate(ca) * (in - centre) + shift).
+            double px = (x + 0.5 - cx) / zoom - cdx * W;
+            double py = (y + 0.5 - cy) / zoom - cdy * H;
+            double sx = cx + cosA * px - sinA * py - 0.5;
+            double sy = cy + sinA * px + cosA * py - 0.5;
+            int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            double fx = sx - x0, fy = sy - y0;
+            double acc[4] = {0, 0, 0, 0};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    int xi = x0 + i, yj = y0 + j;
+                    double wgt = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+                    if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
+                        acc[3] += wgt * 255;  // black, opaque
+                        continue;
+                    }
+                    const uint8_t* p = src.at(xi, yj);
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += wgt * p[c];
+                }
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
+        }
+    }
+}
+
+KestEffects::KestEffects() : d(std::make_unique<Impl>()) {}
+KestEffects::~KestEffects() = default;
+
+bool KestEffects::setRepair(const KestRepairValues& values) {
+    std::lock_guard lock(d->mutex);
+    if (values.lensTemplatePath != d->repair.lensTemplatePath || (!d->lens && values.lensEnabled)) {
+        d->lens.reset();
+        if (!values.lensTemplatePath.empty()) {
+            std::string why;
+            d->lens = KestLensTemplate::load(values.lensTemplatePath, &why);
+            if (!d->lens)
+                std::fprintf(stderr, "[Kest] lens template refused: %s\n", why.c_str());
+        }
+    }
+    d->repair = values;
+    return !values.lensEnabled || d->lens.has_value();
+}
+
+KestRepairValues KestEffects::repair() const {
+    std::lock_guard lock(d->mutex);
+    return d->repair;
+}
+
+void KestEffects::setLightRoom(const KestLightRoomValues& values) {
+    std::lock_guard lock(d->mutex);
+    d->light = values;
+}
+
+KestLightRoomValues KestEffects::lightRoom() const {
+    std::lock_guard lock(d->mutex);
+    return d->light;
+}
+
+bool KestEffects::setLutFile(const std::string& path, std::string* error) {
+    std::shared_ptr<const KestLut3D> table;
+    if (!path.empty()) {
+        auto parsed = loadLutFile(path, error);  // outside the lock: big files take a while
+        if (!parsed)
+            return false;
+        table = std::make_shared<const KestLut3D>(std::move(*parsed));
+    }
+    std::lock_guard lock(d->mutex);
+    d->lut = std::move(table);
+    d->lutPath = path;
+    return true;
+}
+
+std::string KestEffects::lutFile() const {
+    std::lock_guard lock(d->mutex);
+    return d->lutPath;
+}
+
+void KestEffects::setRenderMode(int mode) {
+    std::lock_guard lock(d->mutex);
+    d->renderMode = mode;
+}
+
+int KestEffects::renderMode() const {
+    std::lock_guard lock(d->mutex);
+    return d->renderMode;
+}
+
+void KestEffects::setMotionAnalysis(std::shared_ptr<const KestMotionAnalysis> analysis) {
+    std::lock_guard lock(d->mutex);
+    d->motion = std::move(analysis);
+}
+
+bool KestEffects::isNeutral() const {
+    std::lock_guard lock(d->mutex);
+    return d->describe(16, 16).empty() && !d->stabilizationActive() && !d->lutActive();
+}
+
+int KestEffects::graphBuildCount() const {
+    std::lock_guard lock(d->mutex);
+    return d->builds;
+}
+
+bool KestEffects::apply(KestPicture& picture, int64_t sourceFrame) {
+    std::lock_guard lock(d->mutex);
+    if (picture.isEmpty() || picture.stride < picture.width * 4 ||
+        picture.pixels.size() < static_cast<size_t>(picture.stride) * picture.height)
+        return false;
+    const std::string desc = d->describe(picture.width, picture.height);
+    const bool stab = d->stabilizationActive();
+    const bool lut = d->lutActive();
+    if (desc.empty() && !stab && !lut)
+        return true;
+
+    // Kept for the left half of render mode 1, and to undo the warp when the graph fails.
+    std::optional<KestPicture> original;
+    if (d->renderMode == 1 || (stab && !desc.empty()))
+        original = picture;
+
+    bool ok = true;
+    if (stab)
+        d->stabilize(picture, sourceFrame);
+    if (!desc.empty()) {
+        if (!d->graph || desc != d->graphDescription || picture.width != d->graphWidth ||
+            picture.height != d->graphHeight)
+            ok = d->buildGraph(desc, picture.width, picture.height);
+        if (ok)
+            ok = d->runGraph(picture);
+    }
+    if (!ok) {
+        if (original)
+            picture = *original;
+        return false;
+    }
+    if (lut)
+        applyLut(*d->lut, picture.pixels.data(), picture.width, picture.height, picture.stride);
+    if (original && d->renderMode == 1) {
+        const int half = picture.width / 2;
+        for (int y = 0; y < picture.height; ++y)
+            std::copy_n(original->row(y), half * 4, picture.row(y));
+    }
+    return true;
+}
+
+}  // namespace kest

@@ -1,0 +1,64 @@
+#include "Kest/KestFactory.h"
+
+#include "Kest/KestComPtr.h"
+#include "Kest/KestPropertyStore.h"
+#include "Kest/KestStrings.h"
+#include "Kest/KestTimeline.h"
+
+namespace kest {
+
+namespace {
+
+// The process-wide settings object; lives for the process.
+KestPropertyStore& globalSettings() {
+    static KestPropertyStore* store = new KestPropertyStore({
+        {KestKey::GlobalSetting::kGlobalSetting_DecoderType, int32_t{0}},
+        {KestKey::GlobalSetting::kGlobalSetting_AccType, int32_t{0}},
+    });
+    return *store;
+}
+
+int32_t readGlobal(KestPropertyKey key) {
+    int32_t v = 0;
+    globalSettings().GetInt(key, &v);
+    return v;
+}
+
+}  // namespace
+
+HRESULT KestFactory::CreateTimeline(const wchar_t* path, int32_t, IUnknown** object) {
+    if (!path || !object)
+        return E_POINTER;
+    return KestTimeline::create(toUtf8(path), object);
+}
+
+HRESULT KestFactory::CreatePlayer(IUnknown** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT KestFactory::CreateMediaEncoder(int32_t, IUnknown** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT KestFactory::GetGlobalSettings(IKestProperties** settings) {
+    if (!settings)
+        return E_POINTER;
+    globalSettings().AddRef();
+    *settings = &globalSettings();
+    return S_OK;
+}
+
+int32_t globalDecoderType() {
+    return readGlobal(KestKey::GlobalSetting::kGlobalSetting_DecoderType);
+}
+int32_t globalAccelerationType() {
+    return readGlobal(KestKey::GlobalSetting::kGlobalSetting_AccType);
+}
+
+}  // namespace kest

@@ -1,0 +1,36 @@
+#pragma once
+
+// The picture the effects stage works on: packed 8-bit RGBA (bytes R, G, B, A per pixel, top row
+// first), rows `stride` bytes apart. The frame pipeline converts decoded frames to this at the
+// render size before the effects and, for the encoder, from it afterwards. No FFmpeg type here.
+
+#include <cstdint>
+#include <vector>
+
+namespace kest {
+
+struct KestPicture {
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per row, at least width * 4
+    std::vector<uint8_t> pixels;
+
+    static KestPicture make(int width, int height) {
+        KestPicture p;
+        if (width <= 0 || height <= 0)
+            return p;
+        p.width = width;
+        p.height = height;
+        p.stride = width * 4;
+        p.pixels.assign(static_cast<size_t>(p.stride) * height, 0);
+        return p;
+    }
+    bool isEmpty() const { return width <= 0 || height <= 0 || pixels.empty(); }
+    uint8_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * stride; }
+    const uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride; }
+    uint8_t* at(int x, int y) { return row(y) + x * 4; }
+    const uint8_t* at(int x, int y) const { return row(y) + x * 4; }
+    bool operator==(const KestPicture&) const = default;
+};
+
+}  // namespace kest

@@ -1,0 +1,64 @@
+#include "Kest/KestTimelineState.h"
+
+namespace kest {
+
+KestTimelineState::KestTimelineState(std::shared_ptr<const KestMediaProbe> probe)
+    : probe_(std::move(probe)),
+      renderSize_{probe_->width(), probe_->height()},
+      timeMap_(probe_->frameCount()) {
+    // Marks shape the picture only while the player plays; the encoder always applies them.
+    timeMap_.setMarkdownsEnabled(false);
+}
+
+KestSize KestTimelineState::renderSize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return renderSize_;
+}
+
+bool KestTimelineState::setRenderSize(KestSize size) {
+    if (size.width < 2 || size.height < 2)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (size.width != renderSize_.width || size.height != renderSize_.height) {
+        renderSize_ = size;
+        ++generation_;
+    }
+    return true;
+}
+
+KestRational KestTimelineState::renderFrameRate() const {
+    return probe_->frameRate();
+}
+
+bool KestTimelineState::markdownsEnabled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return markdownsEnabled_;
+}
+
+void KestTimelineState::setMarkdownsEnabled(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    markdownsEnabled_ = on;
+    timeMap_.setMarkdownsEnabled(on);
+}
+
+KestTimeMap KestTimelineState::timeMapSnapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timeMap_;
+}
+
+KestEffectSettings KestTimelineState::effects() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return effects_;
+}
+
+uint64_t KestTimelineState::generation() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return generation_;
+}
+
+uint64_t KestTimelineState::effectsGeneration() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return effectsGeneration_;
+}
+
+}  // namespace kest

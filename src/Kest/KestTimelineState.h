@@ -1,0 +1,90 @@
+#pragma once
+
+// What one opened timeline is: its probed file, its mark book arithmetic, its effect values and
+// its render settings. Shared (std::shared_ptr) by the timeline object, its facets (mark book,
+// repair, light room, LUT stage, task) and the renderers of the player, the encoder and the
+// pre-render, so that any of them stays valid on its own.
+//
+// Threads: every public method locks; changes come from the main thread, snapshots are taken by
+// engine threads. Each change that alters the rendered picture or timing bumps generation(), so
+// a renderer can tell that its snapshot is stale.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Kest/KestEffects.h"
+#include "Kest/KestMediaProbe.h"
+#include "Kest/KestMotionAnalysis.h"
+#include "Kest/KestTimeMap.h"
+#include "Kest/KestUnknown.h"
+
+namespace kest {
+
+// The effect values a renderer applies (a copy, taken at one instant).
+struct KestEffectSettings {
+    KestRepairValues repair;
+    KestLightRoomValues lightRoom;
+    std::string lutPath;  // empty: no table
+    int renderMode = 0;
+    std::shared_ptr<const KestMotionAnalysis> motion;
+};
+
+class KestTimelineState {
+  public:
+    explicit KestTimelineState(std::shared_ptr<const KestMediaProbe> probe);
+
+    const KestMediaProbe& probe() const { return *probe_; }
+    std::shared_ptr<const KestMediaProbe> sharedProbe() const { return probe_; }
+
+    // Render settings. The render size defaults to the source size; the render rate is the
+    // source's.
+    KestSize renderSize() const;
+    bool setRenderSize(KestSize size);  // false (nothing changes) for a size below 2 x 2
+    KestRational renderFrameRate() const;
+    bool markdownsEnabled() const;
+    void setMarkdownsEnabled(bool on);
+
+    // The mark book arithmetic: read or change it under the lock.
+    template <class F>
+    auto readTimeMap(F&& f) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(timeMap_);
+    }
+    template <class F>
+    auto editTimeMap(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        return f(timeMap_);
+    }
+    KestTimeMap timeMapSnapshot() const;
+
+    // Effect values.
+    KestEffectSettings effects() const;
+    template <class F>
+    auto editEffects(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        ++effectsGeneration_;
+        return f(effects_);
+    }
+
+    // Bumped by every change of the time map, the effects or the render size.
+    uint64_t generation() const;
+    // Bumped by every change of the effects only.
+    uint64_t effectsGeneration() const;
+
+  private:
+    std::shared_ptr<const KestMediaProbe> probe_;
+    mutable std::mutex mutex_;
+    KestSize renderSize_;
+    bool markdownsEnabled_ = false;
+    KestTimeMap timeMap_;
+    KestEffectSettings effects_;
+    uint64_t generation_ = 1;
+    uint64_t effectsGeneration_ = 1;
+};
+
+}  // namespace kest

@@ -1,0 +1,355 @@
+#include "Kest/KestEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "Kest/KestMotionAnalysis.h"
+#include "support/TempDir.h"
+
+using namespace kest;
+
+namespace {
+
+// A picture drawn from normalised coordinates, so that two sizes show the same content.
+KestPicture draw(int w, int h, const std::function<void(double u, double v, uint8_t* px)>& f) {
+    KestPicture p = KestPicture::make(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            f((x + 0.5) / w, (y + 0.5) / h, p.at(x, y));
+    return p;
+}
+
+KestPicture gradient(int w = 160, int h = 90) {
+    return draw(w, h, [](double u, double v, uint8_t* px) {
+        px[0] = uint8_t(40 + 170 * u);
+        px[1] = uint8_t(40 + 170 * v);
+        px[2] = uint8_t(150 - 60 * u * v);
+        px[3] = 255;
+    });
+}
+
+struct Stats {
+    double r = 0, g = 0, b = 0;
+    double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+
+// Mean colour of the rectangle [x0, x1) x [y0, y1) in fractions of the picture.
+Stats mean(const KestPicture& p, double x0 = 0, double y0 = 0, double x1 = 1, double y1 = 1) {
+    Stats s;
+    int n = 0;
+    for (int y = int(y0 * p.height); y < int(y1 * p.height); ++y)
+        for (int x = int(x0 * p.width); x < int(x1 * p.width); ++x) {
+            const uint8_t* px = p.at(x, y);
+            s.r += px[0];
+            s.g += px[1];
+            s.b += px[2];
+            ++n;
+        }
+    s.r /= n;
+    s.g /= n;
+    s.b /= n;
+    return s;
+}
+
+double lumaSpread(const KestPicture& p) {
+    double m = mean(p).luma(), acc = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* px = p.at(x, y);
+            double l = 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2] - m;
+            acc += l * l;
+        }
+    return std::sqrt(acc / (p.width * p.height));
+}
+
+double chroma(const KestPicture& p) {
+    double acc = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* px = p.at(x, y);
+            acc += std::abs(px[0] - px[1]) + std::abs(px[1] - px[2]) + std::abs(px[0] - px[2]);
+        }
+    return acc / (p.width * p.height);
+}
+
+KestPicture applied(KestEffects& fx, KestPicture p, int64_t frame = 0) {
+    EXPECT_TRUE(fx.apply(p, frame));
+    return p;
+}
+
+KestPicture withLight(const KestLightRoomValues& v, KestPicture p = gradient()) {
+    KestEffects fx;
+    fx.setLightRoom(v);
+    return applied(fx, std::move(p));
+}
+
+std::string writeFile(const TempDir& dir, const std::string& name, const std::string& text) {
+    std::string path = dir.path().toStdString() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Centroid x of the bright pixels.
+double brightCentroidX(const KestPicture& p) {
+    double sx = 0, n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y)[0] > 128) {
+                sx += x;
+                ++n;
+            }
+    return n ? sx / n : -1;
+}
+
+}  // namespace
+
+TEST(KestEffects, NeutralValuesLeaveThePictureAsDecoded) {
+    KestEffects fx;
+    EXPECT_TRUE(fx.isNeutral());
+    const KestPicture in = gradient();
+    EXPECT_EQ(applied(fx, in), in);
+
+    // Switches on with neutral levels, the render mode, and values set back to neutral.
+    KestRepairValues repair;
+    repair.denoiseEnabled = true;
+    repair.denoiseLevel = 0;
+    repair.stabilizationEnabled = true;  // no motion analysis
+    repair.lensEnabled = true;           // no template
+    fx.setRepair(repair);
+    fx.setRenderMode(1);
+    KestLightRoomValues light;
+    light.brightness = 30;
+    fx.setLightRoom(light);
+    EXPECT_NE(applied(fx, in), in);
+    fx.setLightRoom(KestLightRoomValues{});
+    EXPECT_TRUE(fx.isNeutral());
+    EXPECT_EQ(applied(fx, in), in);
+}
+
+TEST(KestEffects, LightRoomMovesPixelsTheExpectedWay) {
+    const KestPicture in = gradient();
+    const Stats base = mean(in);
+    auto with = [](auto set) {
+        KestLightRoomValues v;
+        set(v);
+        return withLight(v);
+    };
+    EXPECT_GT(mean(with([](auto& v) { v.brightness = 50; })).luma(), base.luma() + 10);
+    EXPECT_LT(mean(with([](auto& v) { v.brightness = -50; })).luma(), base.luma() - 10);
+    EXPECT_GT(lumaSpread(with([](auto& v) { v.contrast = 60; })), lumaSpread(in) * 1.2);
+    EXPECT_LT(lumaSpread(with([](auto& v) { v.contrast = -60; })), lumaSpread(in) * 0.8);
+    EXPECT_GT(chroma(with([](auto& v) { v.saturation = 60; })), chroma(in) * 1.2);
+    EXPECT_LT(chroma(with([](auto& v) { v.saturation = -100; })), 3);  // grey
+
+    // Warmer (red up, blue down) at higher temperature; monotone over the range.
+    double lastWarmth = -1e9;
+    for (int t : {3000, 7250, 11000, 11500, 12000, 13340, 15180}) {
+        Stats s = mean(with([&](auto& v) { v.temperature = t; }));
+        EXPECT_GT(s.r - s.b, lastWarmth) << t;
+        lastWarmth = s.r - s.b;
+    }
+    // Positive tint toward magenta (less green), negative toward green.
+    auto greenExcess = [](Stats s) { return s.g - (s.r + s.b) / 2; };
+    EXPECT_LT(greenExcess(mean(with([](auto& v) { v.tint = 60; }))), greenExcess(base) - 5);
+    EXPECT_GT(greenExcess(mean(with([](auto& v) { v.tint = -60; }))), greenExcess(base) + 5);
+
+    // Vignette: positive darkens the corners relative to the centre, negative lightens them.
+    const KestPicture flat = draw(160, 90, [](double, double, uint8_t* px) {
+        px[0] = px[1] = px[2] = 128;
+        px[3] = 255;
+    });
+    auto cornerToCentre = [](const KestPicture& p) {
+        return mean(p, 0, 0, 0.1, 0.1).luma() / mean(p, 0.45, 0.45, 0.55, 0.55).luma();
+    };
+    KestLightRoomValues v;
+    v.vignette = 60;
+    EXPECT_LT(cornerToCentre(withLight(v, flat)), 0.8);
+    v.vignette = -60;
+    EXPECT_GT(cornerToCentre(withLight(v, flat)), 1.2);
+}
+
+TEST(KestEffects, LensCorrectionPushesEdgesOutward) {
+    TempDir dir;
+    const std::string path = writeFile(dir, "wide.lens", "# test\nk1 = -0.3\nk2 = -0.02\n");
+    // A bright spot right of the centre.
+    const KestPicture in = draw(200, 100, [](double u, double v, uint8_t* px) {
+        bool spot = std::abs(u - 0.8) < 0.03 && std::abs(v - 0.5) < 0.06;
+        px[0] = px[1] = px[2] = spot ? 255 : 0;
+        px[3] = 255;
+    });
+    const double before = brightCentroidX(in);
+    double last = before;
+    for (int level : {0, 50, 100}) {
+        KestEffects fx;
+        KestRepairValues r;
+        r.lensEnabled = true;
+        r.lensTemplatePath = path;
+        r.lensLevel = level;
+        EXPECT_TRUE(fx.setRepair(r));
+        KestPicture out = applied(fx, in);
+        double x = brightCentroidX(out);
+        if (level == 0) {
+            EXPECT_EQ(out, in);
+        } else {
+            EXPECT_GT(x, last + 1) << level;  // further out at a higher level
+        }
+        last = x;
+    }
+    KestEffects fx;
+    KestRepairValues bad;
+    bad.lensEnabled = true;
+    bad.lensTemplatePath = writeFile(dir, "bad.lens", "k1 = lots\n");
+    EXPECT_FALSE(fx.setRepair(bad));
+    EXPECT_EQ(applied(fx, in), in);
+}
+
+TEST(KestEffects, DenoiseLowersNoiseAndKeepsNoMemoryOfEarlierFrames) {
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0, 8);
+    auto noisy = [&] {
+        return draw(160, 90, [&](double, double, uint8_t* px) {
+            px[0] = px[1] = px[2] = uint8_t(std::clamp(128 + noise(rng), 0.0, 255.0));
+            px[3] = 255;
+        });
+    };
+    const KestPicture a = noisy(), b = noisy();
+    KestEffects fx;
+    KestRepairValues r;
+    r.denoiseEnabled = true;
+    r.denoiseLevel = 100;
+    fx.setRepair(r);
+    KestPicture da = applied(fx, a);
+    EXPECT_LT(lumaSpread(da), lumaSpread(a) * 0.7);
+    applied(fx, b);
+    EXPECT_EQ(applied(fx, a), da);  // same frame, same result, whatever came before
+}
+
+TEST(KestEffects, LutStage) {
+    TempDir dir;
+    std::string invert = "LUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                invert += std::to_string(1 - r) + " " + std::to_string(1 - g) + " " +
+                          std::to_string(1 - b) + "\n";
+    const std::string good = writeFile(dir, "invert.cube", invert);
+    const std::string bad = writeFile(dir, "bad.cube", "LUT_3D_SIZE 2\n0 0 0\n");
+    const KestPicture in = gradient();
+    KestEffects fx;
+    ASSERT_TRUE(fx.setLutFile(good));
+    EXPECT_EQ(applied(fx, in), in);  // the stage is off
+    KestLightRoomValues v;
+    v.lutEnabled = true;
+    fx.setLightRoom(v);
+    KestPicture out = applied(fx, in);
+    EXPECT_EQ(out.at(3, 4)[0], 255 - in.at(3, 4)[0]);
+    EXPECT_EQ(out.at(100, 70)[2], 255 - in.at(100, 70)[2]);
+    std::string why;
+    EXPECT_FALSE(fx.setLutFile(bad, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(fx.lutFile(), good);  // the previous table stays
+    EXPECT_EQ(applied(fx, in), out);
+    EXPECT_TRUE(fx.setLutFile(""));
+    EXPECT_EQ(applied(fx, in), in);
+}
+
+TEST(KestEffects, RenderModeOneSplitsBeforeAndAfter) {
+    KestEffects fx;
+    KestLightRoomValues v;
+    v.brightness = 60;
+    v.temperature = 15180;
+    fx.setLightRoom(v);
+    fx.setRenderMode(1);
+    const KestPicture in = gradient(161, 90);  // odd width: the middle column is processed
+    KestPicture out = applied(fx, in);
+    for (int y = 0; y < in.height; ++y) {
+        EXPECT_TRUE(std::equal(in.row(y), in.row(y) + 80 * 4, out.row(y))) << y;
+        for (int x = 80; x < in.width; ++x)
+            ASSERT_GT(out.at(x, y)[0], in.at(x, y)[0]) << x;
+    }
+    fx.setRenderMode(0);
+    KestPicture full = applied(fx, in);
+    EXPECT_GT(full.at(10, 10)[0], in.at(10, 10)[0]);
+}
+
+TEST(KestEffects, SameLookAtTwoRenderSizes) {
+    TempDir dir;
+    KestRepairValues r;
+    r.lensEnabled = true;
+    r.lensTemplatePath = writeFile(dir, "w.lens", "k1 = -0.2\nzoom = 1.1\n");
+    KestLightRoomValues v;
+    v.brightness = 20;
+    v.contrast = 30;
+    v.saturation = -20;
+    v.temperature = 13000;
+    v.tint = 20;
+    v.vignette = 50;
+    auto render = [&](int w, int h) {
+        KestEffects fx;
+        fx.setRepair(r);
+        fx.setLightRoom(v);
+        return applied(fx, gradient(w, h));
+    };
+    KestPicture small = render(320, 180), large = render(960, 540);
+    for (double qx : {0.0, 0.5})
+        for (double qy : {0.0, 0.5}) {
+            Stats a = mean(small, qx, qy, qx + 0.5, qy + 0.5);
+            Stats b = mean(large, qx, qy, qx + 0.5, qy + 0.5);
+            EXPECT_NEAR(a.r, b.r, 2.0) << qx << "," << qy;
+            EXPECT_NEAR(a.g, b.g, 2.0) << qx << "," << qy;
+            EXPECT_NEAR(a.b, b.b, 2.0) << qx << "," << qy;
+        }
+}
+
+TEST(KestEffects, GraphIsRebuiltOnlyWhenAValueChanges) {
+    KestEffects fx;
+    KestLightRoomValues v;
+    v.contrast = 20;
+    fx.setLightRoom(v);
+    KestPicture in = gradient();
+    applied(fx, in);
+    applied(fx, in, 1);
+    fx.setLightRoom(v);  // the same values again
+    applied(fx, in, 2);
+    EXPECT_EQ(fx.graphBuildCount(), 1);
+    v.contrast = 21;
+    fx.setLightRoom(v);
+    applied(fx, in, 3);
+    EXPECT_EQ(fx.graphBuildCount(), 2);
+    applied(fx, gradient(80, 46));  // a new size needs a new graph
+    EXPECT_EQ(fx.graphBuildCount(), 3);
+}
+
+TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
+    // Frame 5's content sits 8% of the width right of where every other frame has it.
+    auto analysis = std::make_shared<KestMotionAnalysis>();
+    analysis->frames.resize(40);
+    analysis->frames[5].dx = 0.08;
+    auto barAt = [](double left) {
+        return draw(200, 100, [=](double u, double, uint8_t* px) {
+            px[0] = px[1] = px[2] = (u >= left && u < left + 0.1) ? 255 : 0;
+            px[3] = 255;
+        });
+    };
+    KestEffects fx;
+    KestRepairValues r;
+    r.stabilizationEnabled = true;
+    r.stabilizationLevel = 100;
+    fx.setRepair(r);
+    fx.setMotionAnalysis(analysis);
+    KestPicture steady = barAt(0.40), shaken = barAt(0.48);
+    EXPECT_EQ(applied(fx, steady, 4), applied(fx, steady, 4));
+    EXPECT_EQ(applied(fx, steady, 100), steady);  // frame not analysed: unchanged
+    double xSteady = brightCentroidX(applied(fx, steady, 4));
+    double xShaken = brightCentroidX(applied(fx, shaken, 5));
+    EXPECT_NEAR(xShaken, xSteady, 1.5);
+    // Without the analysis the stage does nothing.
+    fx.setMotionAnalysis(nullptr);
+    EXPECT_EQ(applied(fx, shaken, 5), shaken);
+    fx.setMotionAnalysis(analysis);
+    EXPECT_NE(applied(fx, shaken, 5), shaken);
+}
