@@ -8,10 +8,11 @@
 // freezes (a held source frame), and the arithmetic between source and rendered frames.
 //
 // Ownership: the mark book owns its marks and freezes. The pointers it answers for them are
-// borrowed (no reference added): they stay valid while the mark or freeze is in the book and
-// the timeline is alive. A caller that wants to keep one beyond that takes its own reference
-// with AddRef (KestComPtr's pointer constructor). Marks and freezes are listed in the order the
-// book keeps them: by first source frame (marks) or position (freezes), ties in adding order.
+// borrowed (no reference added): they stay valid while the timeline is alive, also after the
+// mark or freeze has been removed. A caller that wants to keep one beyond that takes its own
+// reference with AddRef (KestComPtr's pointer constructor). Marks and freezes are listed in the
+// order the book keeps them: by first source frame (marks) or position (freezes), ties in adding
+// order.
 //
 // Threads: main thread for changes; counts and positions may be read from any thread.
 class IKestMarkBook : public IUnknown {
@@ -40,8 +41,10 @@ class IKestMarkBook : public IUnknown {
     // has speed change off, speed 1/1, no replay (count 2), no reverse (keep audio on).
     virtual HRESULT AddMarkdown(KestRange& range, IKestMarkdown** mark) = 0;
     // Removes the mark (identified by pointer). E_INVALIDARG when it is not in this book. The
-    // removed mark's borrowed pointers become invalid unless someone holds a reference.
+    // removed mark stays a valid object until the timeline ends (detached: its values no longer
+    // shape the picture), so a borrowed pointer that the tool still holds never dangles.
     virtual HRESULT RemoveMarkdown(IKestMarkdown* mark) = 0;
+    // Number of marks in the book.
     virtual int32_t GetMarkdownCount() = 0;
     // The mark at `index` (borrowed), or null for an index outside 0 .. count - 1.
     virtual IKestMarkdown* GetMarkdown(int32_t index) = 0;
@@ -50,8 +53,10 @@ class IKestMarkBook : public IUnknown {
     // (borrowed) and S_OK, or null and E_INVALIDARG when the position lies outside the clip or
     // a freeze already holds that frame.
     virtual HRESULT AddFreeze(int32_t position, IKestFreeze** freeze) = 0;
-    // Removes the freeze; E_INVALIDARG when it is not in this book.
+    // Removes the freeze; E_INVALIDARG when it is not in this book. As for marks, the removed
+    // freeze stays a valid (detached) object until the timeline ends.
     virtual HRESULT RemoveFreeze(IKestFreeze* freeze) = 0;
+    // Number of freezes in the book.
     virtual int32_t GetFreezeCount() = 0;
     // The freeze at `index` (borrowed), or null outside 0 .. count - 1.
     virtual IKestFreeze* GetFreeze(int32_t index) = 0;

@@ -6,6 +6,7 @@
 // A holder is not itself thread-safe: share the object by copying the holder, one per thread.
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "Kest/KestUnknown.h"
@@ -25,6 +26,13 @@ class KestComPtr {
             p_->AddRef();
     }
     KestComPtr(KestComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    // From a holder of a derived class (an implementation to one of its interfaces): a further
+    // reference.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    KestComPtr(const KestComPtr<U>& other) : p_(other.get()) {
+        if (p_)
+            p_->AddRef();
+    }
     ~KestComPtr() { reset(); }
 
     KestComPtr& operator=(const KestComPtr& other) {

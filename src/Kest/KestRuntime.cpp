@@ -60,6 +60,13 @@ void unregisterClass(REFCLSID clsid) {
     g_registry.erase(clsid);
 }
 
+ClassCreator registeredClass(REFCLSID clsid) {
+    ensureEngineClasses();
+    std::lock_guard lock(g_registryMutex);
+    auto it = g_registry.find(clsid);
+    return it == g_registry.end() ? ClassCreator() : it->second;
+}
+
 }  // namespace kest
 
 HRESULT CoCreateInstance(REFCLSID clsid, REFIID iid, void** object) {

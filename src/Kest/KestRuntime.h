@@ -34,10 +34,13 @@ namespace kest {
 using ClassCreator = std::function<IUnknown*()>;
 // Registers (or replaces) the class `clsid`. Registering the engine's own classes
 // (registerEngineClasses) happens first, once, before any registration or creation, so a
-// class registered here afterwards replaces the engine's (tests install fakes this way).
+// class registered here afterwards replaces the engine's (tests install fakes this way). An
+// empty creator removes the class.
 void registerClass(REFCLSID clsid, ClassCreator creator);
 // Removes the class; later creations answer REGDB_E_CLASSNOTREG.
 void unregisterClass(REFCLSID clsid);
+// The creator registered under `clsid`, empty when none (lets a test put the engine's back).
+ClassCreator registeredClass(REFCLSID clsid);
 // Implemented in KestEngineClasses.cpp: registers the engine's own classes. Called once.
 void registerEngineClasses();
 }  // namespace kest

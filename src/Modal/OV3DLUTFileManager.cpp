@@ -1,10 +1,11 @@
 #include "Modal/OV3DLUTFileManager.h"
 
+#include "Kest/KestCubeLUTParser.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
 #include <QVariantMap>
 #include <array>
 
@@ -116,51 +117,6 @@ void copyFolderWithoutReplacing(const QString& source, const QString& destinatio
     }
 }
 
-// PLACEHOLDER LUT check, to be replaced by the engine's .cube/.3dl parser once it exists: it only
-// looks for the shape of a LUT near the top of the file (a .cube's "LUT_3D_SIZE n" followed by a
-// row of three numbers; a .3dl row of three integers). It does not read the table.
-bool looksLikeLUT(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const bool cube = info.suffix().compare("cube", Qt::CaseInsensitive) == 0;
-    constexpr int kLinesToScan = 4096;
-    bool sizeSeen = false;
-    QTextStream in(&file);
-    for (int n = 0; n < kLinesToScan && !in.atEnd(); ++n) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList fields = line.simplified().split(QChar(' '));
-        if (cube && fields.first() == "LUT_3D_SIZE") {
-            bool ok = false;
-            const int size = fields.size() == 2 ? fields[1].toInt(&ok) : 0;
-            if (!ok || size < 2 || size > 256)
-                return false;
-            sizeSeen = true;
-            continue;
-        }
-        if (fields.size() != 3)
-            continue;
-        bool ok = true;
-        for (const QString& f : fields) {
-            bool fieldOk = false;
-            if (cube) {
-                f.toDouble(&fieldOk);
-            } else {
-                f.toInt(&fieldOk);
-            }
-            ok = ok && fieldOk;
-        }
-        if (ok)
-            return cube ? sizeSeen : true;
-    }
-    return false;
-}
-
 }  // namespace
 
 OV3DLUTFileManager& OV3DLUTFileManager::sharedOV3DLUTFileManager() {
@@ -169,7 +125,9 @@ OV3DLUTFileManager& OV3DLUTFileManager::sharedOV3DLUTFileManager() {
 }
 
 bool OV3DLUTFileManager::defaultLUTValidator(const QString& path) {
-    return looksLikeLUT(path);
+    // The engine's own parser: a file it cannot read as a table would be refused by the LUT
+    // stage later, so it is refused at import.
+    return QFileInfo(path).isFile() && kest::loadLutFile(QFile::encodeName(path).toStdString());
 }
 
 QString OV3DLUTFileManager::defaultSeedFolder() {

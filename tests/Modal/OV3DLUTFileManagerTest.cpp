@@ -327,7 +327,7 @@ TEST_F(LUTStore, LookupDoesNotFollowLinksOutOfTheFolder) {
     EXPECT_EQ(store.cubeLUTFilePathWithAlians("Dir"), "");
 }
 
-TEST(LUTValidatorPlaceholder, AcceptsTheShapeOfATable) {
+TEST(LUTValidator, AcceptsOnlyFilesTheEngineCanRead) {
     TempDir dir;
     const struct {
         const char* name;
@@ -341,7 +341,11 @@ TEST(LUTValidatorPlaceholder, AcceptsTheShapeOfATable) {
         {"e.cube", "LUT_3D_SIZE 2\nTITLE x\n", false},
         {"f.3dl", "hello world\n", false},
         {"g.cube", "", false},
-        {"h.cube", "TITLE \"t\"\r\nDOMAIN_MIN 0 0 0\r\nLUT_3D_SIZE\t2\r\n0.0\t0.5 1e-3\r\n", true},
+        {"h.cube",
+         "TITLE \"t\"\r\nDOMAIN_MIN 0 0 0\r\nLUT_3D_SIZE\t2\r\n0.0\t0.5 1e-3\r\n0 0 0\r\n0 0 0\r\n"
+         "0 0 0\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n1 1 1\r\n",
+         true},
+        {"j.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n", false},  // too few rows
         {"i.cube", "LUT_1D_SIZE 4\n0 0 0\n", false},  // a 1D table is not a 3D LUT
     };
     for (const auto& c : cases) {
