@@ -160,7 +160,8 @@ class FilmStripStreamTest : public ::testing::Test {
         NotificationCenter::defaultCenter().removeObserver(token);
         scriptedDecMgr().files.clear();
         // The engine's own classes again, for the tests that follow.
-        kest::registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new kest::KestDecMgr()); });
+        kest::registerClass(CLSID_CDecMgr,
+                            [] { return static_cast<IUnknown*>(new kest::KestDecMgr()); });
         kest::registerClass(CLSID_CSnapshotStream,
                             [] { return static_cast<IUnknown*>(new KestSnapshotStream()); });
     }
