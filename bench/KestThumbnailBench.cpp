@@ -117,6 +117,7 @@ std::pair<double, int> ours(const std::string& clip, const std::vector<int64_t>&
                                                     });
     FilmStripStreamMgr& mgr = FilmStripStreamMgr::sharedFilmStripStreamMgr();
     std::vector<bool> have(times.size(), false);
+    std::vector<QImage> pictures;
     size_t missing = times.size();
     const auto t0 = Clock::now();
     for (;;) {
@@ -124,9 +125,11 @@ std::pair<double, int> ours(const std::string& clip, const std::vector<int64_t>&
             if (have[i])
                 continue;
             QSizeF size = wanted;
-            if (!mgr.thumbImageOfFile(path, times[i], &size, true).isNull()) {
+            const QImage image = mgr.thumbImageOfFile(path, times[i], &size, true);
+            if (!image.isNull()) {
                 have[i] = true;
                 --missing;
+                pictures.push_back(image);
             }
         }
         if (missing == 0)
@@ -135,6 +138,18 @@ std::pair<double, int> ours(const std::string& clip, const std::vector<int64_t>&
     }
     const double seconds = since(t0);
     mgr.removeAllObjects();
+    // A black stand-in (a failed decode) would be fast too: every picture must show something.
+    for (const QImage& image : pictures) {
+        bool lit = false;
+        for (int y = 0; y < image.height() && !lit; ++y) {
+            for (int x = 0; x < image.width() && !lit; ++x)
+                lit = qGray(image.pixel(x, y)) > 40;
+        }
+        if (!lit) {
+            std::fprintf(stderr, "a thumbnail is black\n");
+            return {-1, notifications};
+        }
+    }
     return {seconds, notifications};
 }
 
