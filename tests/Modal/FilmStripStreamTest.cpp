@@ -12,6 +12,8 @@
 #include "Kest/KestSnapshotStream.h"
 #include "Modal/FilmStripStreamMgr.h"
 #include "Modal/ImageMulti.h"
+#include "Modal/NRMediaFileInfoKeys.h"
+#include "Modal/NRMediaObject.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "support/FakeKestObject.h"
@@ -313,6 +315,16 @@ TEST_F(FilmStripStreamTest, StreamsAreSharedByPathAndCounted) {
     stream.reportReady();
     MainQueue::drain();
     EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(FilmStripStreamTest, TheMediaObjectAsksTheStreams) {
+    const QString path = video("clip.mp4", 1920, 1080);
+    const NRMediaObject media(QVariantMap{{NROrignMediaFilePathKey, path}});
+    QSizeF size(95, 53);
+    EXPECT_TRUE(media.thumbImageWithTime(1000, &size, true).isNull());
+    EXPECT_NEAR(size.width(), 94.22, 0.01);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->extractions(), 1);
 }
 
 TEST(FilmStripStreamObj, AspectFit) {
