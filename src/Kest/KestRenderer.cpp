@@ -15,6 +15,10 @@ namespace {
 // A piece whose source and rendered lengths differ by no more than this many samples plays at
 // speed 1 (the time map's integer rounding), so no stretch runs for it.
 constexpr int64_t kSpeedOneSlack = 2;
+// Source samples fed to a stretch at a time, and how far beyond a block's own source it may be
+// fed to give the block in full (the filter emits in bursts of its window).
+constexpr int64_t kStretchFeedFrames = 2048;
+constexpr int64_t kStretchLookahead = 16384;
 // Source frames of audio decoded per read while filling the sample buffer.
 constexpr int64_t kAudioReadFrames = 8;
 
@@ -90,6 +94,13 @@ class SourceAudio {
     int64_t nextFrame_ = 0;
 };
 
+void reverseFrames(std::vector<float>& samples, int channels) {
+    const int64_t frames = int64_t(samples.size()) / channels;
+    for (int64_t i = 0, j = frames - 1; i < j; ++i, --j)
+        std::swap_ranges(samples.begin() + i * channels, samples.begin() + (i + 1) * channels,
+                         samples.begin() + j * channels);
+}
+
 std::shared_ptr<const KestPicture> toPicture(const KestVideoFrame& frame) {
     auto pic = std::make_shared<KestPicture>(KestPicture::make(frame.width(), frame.height()));
     const size_t rowBytes = size_t(frame.width()) * 4;
@@ -127,6 +138,63 @@ struct KestRenderer::Impl {
     KestVideoFramePtr reverseCurrent;
     std::unique_ptr<SourceAudio> audio;
     int64_t decoded = 0;
+
+    // The speed-changed piece being played: its stretch runs on across renderAudio() calls, so a
+    // piece read in small blocks is one continuous stream (no seams every block). The stretch
+    // is fed ahead from the source as far as it needs to give each block in full.
+    struct Stretching {
+        std::unique_ptr<KestAudioStretch> stretch;
+        KestAudioMode mode = KestAudioMode::Silence;
+        double tempo = 0;
+        int64_t nextRender = -1;
+        int64_t nextSource = -1;  // where the next piece must start to continue the stream
+        int64_t fedSource = 0;    // the feed cursor (forward: next sample; backward: one past)
+    } stretching;
+
+    std::vector<float> stretchPiece(const KestAudioPiece& p) {
+        const int ch = options.channels;
+        const double tempo = double(p.sourceCount) / double(p.renderCount);
+        const bool forward = p.mode == KestAudioMode::Forward;
+        Stretching& st = stretching;
+        const int64_t join = forward ? p.sourceStart : p.sourceStart + p.sourceCount;
+        const bool continues = st.stretch && st.mode == p.mode && st.nextRender == p.renderStart &&
+                               std::abs(st.nextSource - join) <= kSpeedOneSlack &&
+                               std::abs(st.tempo - tempo) <= tempo * 0.02;
+        if (!continues) {
+            if (!st.stretch)
+                st.stretch = std::make_unique<KestAudioStretch>(ch, options.sampleRate);
+            if (!st.stretch->reset(tempo)) {
+                st.stretch.reset();
+                std::vector<float> src = audio->read(p.sourceStart, p.sourceCount);
+                if (!forward)
+                    reverseFrames(src, ch);
+                return KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount),
+                                                 ch, options.sampleRate);
+            }
+            st.mode = p.mode;
+            st.tempo = tempo;
+            st.fedSource = join;
+        }
+        st.nextRender = p.renderStart + p.renderCount;
+        st.nextSource = forward ? p.sourceStart + p.sourceCount : p.sourceStart;
+
+        std::vector<float> out(static_cast<size_t>(p.renderCount * ch), 0.f);
+        int64_t have = 0, fed = 0;
+        const int64_t feedLimit = p.sourceCount + kStretchLookahead;
+        while (true) {
+            have += st.stretch->pull(out.data() + have * ch, int(p.renderCount - have));
+            if (have >= p.renderCount || fed >= feedLimit)
+                break;
+            const int64_t n = kStretchFeedFrames;
+            std::vector<float> src = audio->read(forward ? st.fedSource : st.fedSource - n, n);
+            if (!forward)
+                reverseFrames(src, ch);
+            st.stretch->push(src.data(), int(n));
+            st.fedSource += forward ? n : -n;
+            fed += n;
+        }
+        return out;  // a shortfall (only at a stream's very start) stays silence at the end
+    }
 
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
@@ -389,15 +457,14 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
     for (const KestAudioPiece& p : pieces) {
         if (p.mode == KestAudioMode::Silence || p.renderCount <= 0)
             continue;
-        std::vector<float> src = d->audio->read(p.sourceStart, p.sourceCount);
-        if (p.mode == KestAudioMode::Backward) {
-            for (int64_t i = 0, j = p.sourceCount - 1; i < j; ++i, --j)
-                std::swap_ranges(src.begin() + i * ch, src.begin() + (i + 1) * ch,
-                                 src.begin() + j * ch);
+        std::vector<float> src;
+        if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack) {
+            src = d->stretchPiece(p);
+        } else {
+            src = d->audio->read(p.sourceStart, p.sourceCount);
+            if (p.mode == KestAudioMode::Backward)
+                reverseFrames(src, ch);
         }
-        if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack)
-            src = KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount), ch,
-                                            rate);
         src.resize(static_cast<size_t>(p.renderCount * ch), 0.f);
         std::copy(src.begin(), src.end(), out.begin() + (p.renderStart - sampleStart) * ch);
     }

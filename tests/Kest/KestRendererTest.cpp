@@ -215,6 +215,20 @@ TEST(KestRenderer, AudioFollowsTheTimeMap) {
     EXPECT_NEAR(crossingsPerSecond(span(22, 38), 2, 48000), pitch, pitch * 0.05);
     // The freeze holds rendered frames 51..60 (20 + 20 + 11 frames before it) in silence.
     EXPECT_LT(peak(span(52, 60)), 0.01f);
+    // Read in small blocks, the speed-2 play is one stream: no silent gap inside it.
+    std::vector<float> small;
+    const int64_t from = 22 * int64_t(48000) * 1001 / 30000,
+                  to = 38 * int64_t(48000) * 1001 / 30000;
+    for (int64_t s = from; s < to; s += 1000) {
+        auto block = renderer.renderAudio(s, std::min<int64_t>(1000, to - s));
+        small.insert(small.end(), block.begin(), block.end());
+    }
+    int longestQuiet = 0, quiet = 0;
+    for (size_t i = 0; i < small.size(); i += 2) {
+        quiet = std::abs(small[i]) < 1e-4f ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet, 8);  // a 1 kHz tone crosses zero every 24 samples, never stays there
     // After the end: silence.
     EXPECT_EQ(peak(std::vector<float>(all.begin() + total * 2, all.end())), 0.f);
 }
