@@ -321,3 +321,49 @@ TEST(KestPlayer, RefusesWithoutASource) {
     ASSERT_EQ(factory->CreatePlayer(made.put()), S_OK);
     EXPECT_TRUE(made.queryInterface<IKestPlayer>());
 }
+
+namespace {
+// A clock on a machine too slow for the clip: every wait overshoots by two and a half frames.
+class LaggingClock final : public kest::KestPlaybackClock {
+  public:
+    explicit LaggingClock(double frameSeconds) : lag_(2.5 * frameSeconds) {}
+    void restart() override { now_ = 0; }
+    double seconds() const override { return now_; }
+    bool waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, double until,
+                   const std::function<bool()>& wake) override {
+        if (wake())
+            return false;
+        now_ = std::max(now_, until) + lag_;
+        return true;
+    }
+
+  private:
+    double lag_;
+    double now_ = 0;
+};
+}  // namespace
+
+// Late frames are dropped, not shown late: the frames shown stay in order and playback ends on
+// time.
+TEST(KestPlayer, DropsLateFrames) {
+    Fixture f = openClip(h264Mp4());
+    ASSERT_TRUE(f.state);
+    Recorder rec;
+    kest::KestPlayerOptions o;
+    o.useAudioDevice = false;
+    o.makeClock = [] { return std::make_unique<LaggingClock>(1001.0 / 30000.0); };
+    auto player = KestComPtr<kest::KestPlayer>::adopt(new kest::KestPlayer(o));
+    player->SetMessageCallback(&Recorder::callback, &rec);
+    player->SetSource(f.playerSource.get());
+    player->Play();
+    ASSERT_TRUE(rec.waitFor(KestPlayerMsg_ReachEnd));
+    player->Stop();
+    const auto shown = rec.sourcePositions();
+    const auto stats = player->statistics();
+    EXPECT_GT(stats.framesDropped, 0);
+    EXPECT_EQ(stats.framesShown + stats.framesDropped, 90);
+    EXPECT_EQ(int64_t(shown.size()), stats.framesShown);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_EQ(shown.back(), 89);  // the last frame is never dropped
+}
