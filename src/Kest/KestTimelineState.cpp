@@ -61,4 +61,14 @@ uint64_t KestTimelineState::effectsGeneration() const {
     return effectsGeneration_;
 }
 
+std::shared_ptr<const KestPreviewCopy> KestTimelineState::previewCopy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return previewCopy_;
+}
+
+void KestTimelineState::setPreviewCopy(std::shared_ptr<const KestPreviewCopy> copy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewCopy_ = std::move(copy);
+}
+
 }  // namespace kest

@@ -18,6 +18,7 @@
 #include "Kest/KestEffects.h"
 #include "Kest/KestMediaProbe.h"
 #include "Kest/KestMotionAnalysis.h"
+#include "Kest/KestPreviewCopy.h"
 #include "Kest/KestTimeMap.h"
 #include "Kest/KestUnknown.h"
 
@@ -76,6 +77,11 @@ class KestTimelineState {
     // Bumped by every change of the effects only.
     uint64_t effectsGeneration() const;
 
+    // The pre-render's preview copy, or null. Set by the pre-render task when a copy for the
+    // current render size is finished; a renderer uses it only while its size is the renderer's.
+    std::shared_ptr<const KestPreviewCopy> previewCopy() const;
+    void setPreviewCopy(std::shared_ptr<const KestPreviewCopy> copy);
+
   private:
     std::shared_ptr<const KestMediaProbe> probe_;
     mutable std::mutex mutex_;
@@ -85,6 +91,7 @@ class KestTimelineState {
     KestEffectSettings effects_;
     uint64_t generation_ = 1;
     uint64_t effectsGeneration_ = 1;
+    std::shared_ptr<const KestPreviewCopy> previewCopy_;
 };
 
 }  // namespace kest

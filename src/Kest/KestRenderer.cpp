@@ -1,0 +1,384 @@
+#include "Kest/KestRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Kest/KestAudioReader.h"
+#include "Kest/KestAudioStretch.h"
+#include "Kest/KestEffects.h"
+#include "Kest/KestFrameSource.h"
+#include "Kest/KestReverseReader.h"
+
+namespace kest {
+namespace {
+
+// A piece whose source and rendered lengths differ by no more than this many samples plays at
+// speed 1 (the time map's integer rounding), so no stretch runs for it.
+constexpr int64_t kSpeedOneSlack = 2;
+// Source frames of audio decoded per read while filling the sample buffer.
+constexpr int64_t kAudioReadFrames = 8;
+
+// Source samples by sample index over one KestAudioReader, with a small buffer so that reads
+// that continue the previous one keep the reader's sequential path.
+class SourceAudio {
+  public:
+    SourceAudio(std::shared_ptr<const KestMediaProbe> probe, int rate, int channels)
+        : probe_(std::move(probe)), rate_(rate), channels_(channels) {
+        if (probe_ && probe_->hasAudio()) {
+            KestAudioReader::Options o;
+            o.sampleRate = rate;
+            o.channels = channels;
+            o.format = KestSampleFormat::Float;
+            reader_ = KestAudioReader::open(probe_, o);
+        }
+    }
+
+    // count x channels floats of source samples [start, start + count); silence where the clip
+    // has none.
+    std::vector<float> read(int64_t start, int64_t count) {
+        std::vector<float> out(static_cast<size_t>(std::max<int64_t>(0, count) * channels_), 0.f);
+        if (!reader_ || count <= 0)
+            return out;
+        const int64_t frames = probe_->frameCount();
+        const int64_t total = reader_->sampleOfFrame(frames);
+        const int64_t lo = std::max<int64_t>(start, 0), hi = std::min(start + count, total);
+        if (lo >= hi)
+            return out;
+        const bool continues =
+            !buffer_.empty() && lo >= bufStart_ && lo <= bufEnd() && nextFrame_ < frames;
+        if (!(lo >= bufStart_ && hi <= bufEnd()) && !continues) {
+            buffer_.clear();
+            nextFrame_ = frameOfSample(lo);
+            bufStart_ = reader_->sampleOfFrame(nextFrame_);
+        }
+        while (bufEnd() < hi && nextFrame_ < frames) {
+            const int64_t last = std::min(frames - 1, nextFrame_ + kAudioReadFrames - 1);
+            std::vector<uint8_t> bytes = reader_->read(nextFrame_, last);
+            const float* f = reinterpret_cast<const float*>(bytes.data());
+            buffer_.insert(buffer_.end(), f, f + bytes.size() / sizeof(float));
+            nextFrame_ = last + 1;
+        }
+        const int64_t n = std::min(hi, bufEnd()) - lo;
+        if (n > 0)
+            std::copy_n(buffer_.begin() + (lo - bufStart_) * channels_, n * channels_,
+                        out.begin() + (lo - start) * channels_);
+        // Keep only what a following read may still need.
+        const int64_t drop = std::max<int64_t>(0, lo - bufStart_);
+        buffer_.erase(buffer_.begin(), buffer_.begin() + drop * channels_);
+        bufStart_ += drop;
+        return out;
+    }
+
+  private:
+    int64_t bufEnd() const { return bufStart_ + int64_t(buffer_.size()) / channels_; }
+    int64_t frameOfSample(int64_t s) const {
+        const KestRational fr = probe_->frameRate();
+        int64_t n = fr.isValid() ? int64_t((__int128)s * fr.num / (__int128(fr.den) * rate_)) : 0;
+        while (n > 0 && reader_->sampleOfFrame(n) > s)
+            --n;
+        while (reader_->sampleOfFrame(n + 1) <= s)
+            ++n;
+        return n;
+    }
+
+    std::shared_ptr<const KestMediaProbe> probe_;
+    int rate_;
+    int channels_;
+    std::unique_ptr<KestAudioReader> reader_;
+    std::vector<float> buffer_;
+    int64_t bufStart_ = 0;
+    int64_t nextFrame_ = 0;
+};
+
+std::shared_ptr<const KestPicture> toPicture(const KestVideoFrame& frame) {
+    auto pic = std::make_shared<KestPicture>(KestPicture::make(frame.width(), frame.height()));
+    const size_t rowBytes = size_t(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y)
+        std::memcpy(pic->row(y), frame.plane(0) + size_t(y) * frame.stride(0), rowBytes);
+    return pic;
+}
+
+}  // namespace
+
+struct KestRenderer::Impl {
+    std::shared_ptr<KestTimelineState> state;
+    KestRendererOptions options;
+
+    // The snapshot.
+    uint64_t generation = 0;
+    uint64_t effectsGeneration = 0;
+    bool switchOn = false;
+    std::shared_ptr<const KestPreviewCopy> preview;  // the one in use, or null
+    std::shared_ptr<const KestPreviewCopy> seenPreview;
+    std::shared_ptr<const KestMediaProbe> previewProbe;
+    KestTimeMap map;
+    KestSize size;
+    std::string lutPath;
+    KestEffects effects;
+    bool effectsNeutral = true;
+
+    // Readers.
+    std::unique_ptr<KestFrameSource> source;
+    std::unique_ptr<KestReverseReader> reverse;
+    int64_t reverseFirst = 0;
+    int64_t reverseUpper = -1;  // frames above this one were already given out
+    KestVideoFramePtr reverseCurrent;
+    std::unique_ptr<SourceAudio> audio;
+    int64_t decoded = 0;
+
+    // The last picture given, answered again for the same frame.
+    int64_t lastFrame = -1;
+    std::shared_ptr<const KestPicture> lastPicture;
+
+    bool applyMarks() const {
+        return options.marks == KestRendererOptions::Marks::Always || switchOn;
+    }
+
+    void dropReaders() {
+        source.reset();
+        reverse.reset();
+        reverseCurrent.reset();
+        lastFrame = -1;
+        lastPicture.reset();
+    }
+
+    std::shared_ptr<const KestMediaProbe> framesProbe() const {
+        return preview ? previewProbe : state->sharedProbe();
+    }
+
+    bool openSource() {
+        if (source)
+            return true;
+        KestFrameSource::Options o;
+        o.width = size.width;
+        o.height = size.height;
+        o.threads = options.decoderThreads;
+        source = KestFrameSource::open(framesProbe(), o);
+        return source != nullptr;
+    }
+
+    KestVideoFramePtr backwardFrame(int64_t f, int64_t markFirst) {
+        const bool reusable = reverse && f >= reverseFirst && f <= reverseUpper;
+        if (!reusable) {
+            KestReverseReader::Options o;
+            o.width = size.width;
+            o.height = size.height;
+            o.threads = options.decoderThreads;
+            reverse = KestReverseReader::open(framesProbe(), markFirst, f, o);
+            reverseFirst = markFirst;
+            reverseUpper = f;
+            reverseCurrent.reset();
+            if (!reverse)
+                return nullptr;
+        }
+        while (!reverseCurrent || reverseCurrent->index() > f) {
+            reverseCurrent = reverse->next();
+            if (!reverseCurrent) {
+                reverse.reset();
+                return nullptr;
+            }
+            ++decoded;
+        }
+        reverseUpper = reverseCurrent->index();
+        return reverseCurrent->index() == f ? reverseCurrent : nullptr;
+    }
+
+    KestVideoFramePtr forwardFrame(int64_t f) {
+        if (!openSource())
+            return nullptr;
+        ++decoded;
+        return source->frameAt(f);
+    }
+};
+
+KestRenderer::KestRenderer(std::shared_ptr<KestTimelineState> state, KestRendererOptions options)
+    : d(std::make_unique<Impl>()) {
+    d->state = std::move(state);
+    d->options = options;
+    d->options.sampleRate = std::max(1, d->options.sampleRate);
+    d->options.channels = std::max(1, d->options.channels);
+    d->audio = std::make_unique<SourceAudio>(d->state->sharedProbe(), d->options.sampleRate,
+                                             d->options.channels);
+    refresh();
+}
+
+KestRenderer::~KestRenderer() = default;
+
+bool KestRenderer::refresh() {
+    KestTimelineState& st = *d->state;
+    const uint64_t gen = st.generation();
+    const bool on = st.markdownsEnabled();
+    auto preview = d->options.usePreviewCopy ? st.previewCopy() : nullptr;
+    if (gen == d->generation && on == d->switchOn && preview == d->seenPreview)
+        return false;
+    d->generation = gen;
+    d->switchOn = on;
+    d->map = st.timeMapSnapshot();
+
+    KestSize size = d->options.outputSize;
+    if (size.width <= 0 || size.height <= 0)
+        size = st.renderSize();
+    const bool sizeChanged = size.width != d->size.width || size.height != d->size.height;
+    d->size = size;
+
+    if (preview && (preview->size.width != size.width || preview->size.height != size.height ||
+                    preview->frameCount != st.probe().frameCount()))
+        preview.reset();
+    const bool previewChanged = preview != d->preview;
+    d->seenPreview = d->options.usePreviewCopy ? st.previewCopy() : nullptr;
+    if (previewChanged) {
+        d->previewProbe = preview ? KestMediaProbe::open(preview->path) : nullptr;
+        if (!d->previewProbe || d->previewProbe->frameCount() != st.probe().frameCount())
+            preview.reset();
+        d->preview = preview;
+    }
+    if (sizeChanged || previewChanged)
+        d->dropReaders();
+
+    const uint64_t egen = st.effectsGeneration();
+    if (egen != d->effectsGeneration && d->options.applyEffects) {
+        d->effectsGeneration = egen;
+        KestEffectSettings e = st.effects();
+        d->effects.setRepair(e.repair);
+        d->effects.setLightRoom(e.lightRoom);
+        if (e.lutPath != d->lutPath) {
+            d->effects.setLutFile(e.lutPath);
+            d->lutPath = e.lutPath;
+        }
+        d->effects.setRenderMode(e.renderMode);
+        d->effects.setMotionAnalysis(e.motion);
+        d->effectsNeutral = d->effects.isNeutral();
+        d->lastFrame = -1;
+        d->lastPicture.reset();
+    }
+    return true;
+}
+
+bool KestRenderer::marksApplied() const {
+    return d->applyMarks();
+}
+
+int64_t KestRenderer::duration() const {
+    return d->applyMarks() ? d->map.renderDuration() : d->map.sourceDuration();
+}
+
+KestRenderPosition KestRenderer::locate(int64_t r) const {
+    if (d->applyMarks())
+        return d->map.locate(r);
+    KestRenderPosition p;
+    if (r >= 0 && r < d->map.sourceDuration())
+        p.sourceFrame = r;
+    return p;
+}
+
+int64_t KestRenderer::renderFrameOfSource(int64_t sourceFrame) const {
+    if (!d->applyMarks())
+        return sourceFrame >= 0 && sourceFrame < d->map.sourceDuration() ? sourceFrame : -1;
+    return d->map.firstRenderFrame(sourceFrame);
+}
+
+KestSize KestRenderer::outputSize() const {
+    return d->size;
+}
+
+KestRational KestRenderer::frameRate() const {
+    return d->state->renderFrameRate();
+}
+
+const KestTimeMap& KestRenderer::timeMap() const {
+    return d->map;
+}
+
+bool KestRenderer::usingPreviewCopy() const {
+    return d->preview != nullptr;
+}
+
+KestRenderedFrame KestRenderer::renderFrame(int64_t r) {
+    KestRenderedFrame out;
+    out.position = locate(r);
+    if (!out.position.valid())
+        return out;
+    const int64_t f = out.position.sourceFrame;
+    if (f == d->lastFrame && d->lastPicture) {
+        out.picture = d->lastPicture;
+        return out;
+    }
+    KestVideoFramePtr frame;
+    if (out.position.backward && out.position.markIndex >= 0 && !out.position.isFreeze) {
+        const auto id = d->map.markIdAt(out.position.markIndex);
+        const KestMarkValues* m = id ? d->map.mark(*id) : nullptr;
+        frame = d->backwardFrame(f, m ? m->first : 0);
+    }
+    if (!frame)
+        frame = d->forwardFrame(f);
+    if (!frame || frame->format() != KestPixelFormat::Rgba)
+        return out;
+    std::shared_ptr<const KestPicture> picture = toPicture(*frame);
+    if (d->options.applyEffects && !d->effectsNeutral) {
+        auto edited = std::make_shared<KestPicture>(*picture);
+        d->effects.apply(*edited, f);
+        picture = std::move(edited);
+    }
+    d->lastFrame = f;
+    d->lastPicture = picture;
+    out.picture = std::move(picture);
+    return out;
+}
+
+int KestRenderer::sampleRate() const {
+    return d->options.sampleRate;
+}
+
+int KestRenderer::channels() const {
+    return d->options.channels;
+}
+
+int64_t KestRenderer::audioSampleCount() const {
+    const KestRational fr = frameRate();
+    if (!fr.isValid())
+        return 0;
+    return int64_t((__int128)duration() * d->options.sampleRate * fr.den / fr.num);
+}
+
+std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count) {
+    const int ch = d->options.channels;
+    const int rate = d->options.sampleRate;
+    std::vector<float> out(static_cast<size_t>(std::max<int64_t>(0, count) * ch), 0.f);
+    const KestRational fr = frameRate();
+    if (count <= 0 || !fr.isValid())
+        return out;
+    std::vector<KestAudioPiece> pieces;
+    if (d->applyMarks()) {
+        pieces = d->map.audioPieces(sampleStart, count, rate, {fr.num, fr.den});
+    } else {
+        const int64_t lo = std::max<int64_t>(0, sampleStart);
+        const int64_t hi = std::min(sampleStart + count, audioSampleCount());
+        if (lo < hi)
+            pieces.push_back({lo, hi - lo, KestAudioMode::Forward, lo, hi - lo});
+    }
+    for (const KestAudioPiece& p : pieces) {
+        if (p.mode == KestAudioMode::Silence || p.renderCount <= 0)
+            continue;
+        std::vector<float> src = d->audio->read(p.sourceStart, p.sourceCount);
+        if (p.mode == KestAudioMode::Backward) {
+            for (int64_t i = 0, j = p.sourceCount - 1; i < j; ++i, --j)
+                std::swap_ranges(src.begin() + i * ch, src.begin() + (i + 1) * ch,
+                                 src.begin() + j * ch);
+        }
+        if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack)
+            src = stretchKeepingPitch(src.data(), p.sourceCount, ch, rate, p.renderCount);
+        src.resize(static_cast<size_t>(p.renderCount * ch), 0.f);
+        std::copy(src.begin(), src.end(), out.begin() + (p.renderStart - sampleStart) * ch);
+    }
+    return out;
+}
+
+int64_t KestRenderer::decodedPictures() const {
+    return d->decoded;
+}
+
+size_t KestRenderer::heldReverseFrames() const {
+    return d->reverse ? d->reverse->heldFrames() : 0;
+}
+
+}  // namespace kest

@@ -1,0 +1,93 @@
+#pragma once
+
+// The shared render pipeline: rendered frame r of a timeline -> the picture it shows (decoded,
+// scaled to the output size, effects applied) and the audio that goes with it. The player, the
+// pre-render and the encoder each make their own renderer.
+//
+// Timing follows a snapshot of the timeline's time map (KestTimeMap.h): with marks applied
+// (Marks::Always, the encoder; or Marks::FollowSwitch while the markdowns-render switch is on,
+// the player playing) rendered frames play marks at their speed, replays, reverse plays and
+// freezes; with the switch off under FollowSwitch rendered frame r is source frame r. refresh()
+// takes a new snapshot (time map, effects, render size, switch, preview copy) when the state
+// changed; nothing changes under the renderer between two refresh() calls.
+//
+// Decoding: forward runs read the frame source sequentially; backward plays read through a
+// KestReverseReader (memory bounded by one decode window); a frame shown again (freeze, slow
+// speed) is answered from the last picture without decoding. With usePreviewCopy, frames come
+// from the pre-render's preview copy while it matches the output size.
+//
+// Audio: interleaved float at sampleRate/channels. Rendered sample s of frame r starts at
+// floor(r x rate / fps), so renderAudio() over [0, audioSampleCount()) lasts exactly as long as
+// the video. Speed changes keep pitch (KestAudioStretch.h), backward plays are reversed, holds
+// and muted reverse plays are silence; a clip without audio gives silence.
+//
+// Thread contract: not shared. One consumer thread calls every method; it may be made on
+// another thread. Pictures handed out are immutable and may cross threads.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Kest/KestPicture.h"
+#include "Kest/KestTimeMap.h"
+#include "Kest/KestTimelineState.h"
+
+namespace kest {
+
+struct KestRendererOptions {
+    enum class Marks { Always, FollowSwitch };
+    Marks marks = Marks::FollowSwitch;
+    KestSize outputSize;  // 0 x 0: the state's render size, following its changes
+    bool usePreviewCopy = false;
+    bool applyEffects = true;
+    int sampleRate = 48000;
+    int channels = 2;
+    int decoderThreads = 0;  // 0: one per core
+};
+
+struct KestRenderedFrame {
+    std::shared_ptr<const KestPicture> picture;  // null when the frame cannot be decoded
+    KestRenderPosition position;                 // what rendered frame r shows
+};
+
+class KestRenderer {
+  public:
+    KestRenderer(std::shared_ptr<KestTimelineState> state, KestRendererOptions options);
+    ~KestRenderer();
+    KestRenderer(const KestRenderer&) = delete;
+    KestRenderer& operator=(const KestRenderer&) = delete;
+
+    // Takes a new snapshot when the state changed since the last one; true when it did.
+    bool refresh();
+
+    bool marksApplied() const;
+    int64_t duration() const;  // rendered frames of the snapshot
+    KestRenderPosition locate(int64_t renderFrame) const;
+    // The first rendered frame that shows source frame `sourceFrame` (or passes it), -1 outside.
+    int64_t renderFrameOfSource(int64_t sourceFrame) const;
+    KestSize outputSize() const;
+    KestRational frameRate() const;
+    const KestTimeMap& timeMap() const;
+    bool usingPreviewCopy() const;
+
+    // The picture of rendered frame r; an invalid position and no picture outside [0,
+    // duration()).
+    KestRenderedFrame renderFrame(int64_t renderFrame);
+
+    int sampleRate() const;
+    int channels() const;
+    int64_t audioSampleCount() const;
+    // `count` sample frames from rendered sample `sampleStart`: count x channels floats;
+    // silence outside [0, audioSampleCount()).
+    std::vector<float> renderAudio(int64_t sampleStart, int64_t count);
+
+    // Decoder and window statistics (tests and benchmarks).
+    int64_t decodedPictures() const;
+    size_t heldReverseFrames() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace kest

@@ -1,0 +1,210 @@
+// The shared render pipeline against the time map: every rendered frame shows exactly the source
+// frame the map gives (read back from frame-coded clips), and audio lasts as long as the video.
+#include "Kest/KestRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Kest/KestMediaProbe.h"
+#include "KestFixtures.h"
+
+using namespace kestfixtures;
+using kest::KestRenderer;
+using kest::KestRendererOptions;
+using kest::KestTimelineState;
+
+namespace {
+
+std::shared_ptr<KestTimelineState> stateOf(const FrameCodedClip::Options& o) {
+    auto probe = KestMediaProbe::open(FrameCodedClip::make(o));
+    return probe ? std::make_shared<KestTimelineState>(probe) : nullptr;
+}
+
+int numberOf(const kest::KestPicture& p) {
+    return FrameCodedClip::readFrameNumber(p.pixels.data(), p.stride, p.width, p.height, 4);
+}
+
+// A mark over [10, 19] at speed 2, played 3 times alternating direction, a freeze of 4 frames
+// at 15 on every play and one of 3 frames outside the mark at 30.
+void editMarks(KestTimelineState& state) {
+    state.editTimeMap([](kest::KestTimeMap& map) {
+        auto id = map.addMark(10, 19);
+        map.setMarkSpeedEnabled(*id, true);
+        map.setMarkSpeed(*id, {2, 1});
+        map.setMarkReplay(*id, true);
+        map.setMarkReplayCount(*id, 3);
+        map.setMarkReverse(*id, true, true);
+        auto f = map.addFreeze(15);
+        map.setFreezeLength(*f, 4);
+        map.setFreezeType(*f, 2);
+        auto g = map.addFreeze(30);
+        map.setFreezeLength(*g, 3);
+        return 0;
+    });
+}
+
+double crossingsPerSecond(const std::vector<float>& s, int channels, int rate) {
+    int crossings = 0;
+    for (size_t i = channels; i < s.size(); i += channels) {
+        if ((s[i - channels] < 0) != (s[i] < 0))
+            ++crossings;
+    }
+    return crossings * double(rate) / double(s.size() / channels);
+}
+
+}  // namespace
+
+// Every codec layout the engine reads, with marks applied: frame for frame what the map says.
+TEST(KestRenderer, FramesFollowTheTimeMap) {
+    for (const auto& clip : {h264Mp4(), h264OpenGop(), mjpegAvi()}) {
+        auto state = stateOf(clip);
+        ASSERT_TRUE(state);
+        editMarks(*state);
+        KestRendererOptions o;
+        o.marks = KestRendererOptions::Marks::Always;
+        o.outputSize = {96, 72};
+        KestRenderer renderer(state, o);
+        const kest::KestTimeMap map = state->timeMapSnapshot();
+        ASSERT_EQ(renderer.duration(), map.renderDuration());
+        ASSERT_GT(renderer.duration(), clip.frames);
+        for (int64_t r = 0; r < renderer.duration(); ++r) {
+            auto frame = renderer.renderFrame(r);
+            ASSERT_TRUE(frame.picture) << r;
+            EXPECT_EQ(frame.picture->width, 96);
+            EXPECT_EQ(frame.picture->height, 72);
+            EXPECT_EQ(frame.position, map.locate(r));
+            ASSERT_EQ(numberOf(*frame.picture), map.locate(r).sourceFrame) << "rendered " << r;
+        }
+        EXPECT_FALSE(renderer.renderFrame(renderer.duration()).picture);
+        EXPECT_FALSE(renderer.renderFrame(-1).picture);
+    }
+}
+
+// Backward plays hold one decode window, not the whole play.
+TEST(KestRenderer, LongBackwardPlayKeepsMemoryBounded) {
+    FrameCodedClip::Options clip;
+    clip.frames = 200;
+    clip.gop = 200;
+    clip.bFrames = 0;
+    auto state = stateOf(clip);
+    ASSERT_TRUE(state);
+    state->editTimeMap([](kest::KestTimeMap& map) {
+        auto id = map.addMark(0, 199);
+        map.setMarkReplay(*id, true);
+        map.setMarkReverse(*id, true, true);
+        return 0;
+    });
+    KestRendererOptions o;
+    o.marks = KestRendererOptions::Marks::Always;
+    KestRenderer renderer(state, o);
+    size_t most = 0;
+    for (int64_t r = 200; r < 400; ++r) {
+        auto frame = renderer.renderFrame(r);
+        ASSERT_TRUE(frame.picture);
+        ASSERT_EQ(numberOf(*frame.picture), 399 - r);
+        most = std::max(most, renderer.heldReverseFrames());
+    }
+    EXPECT_LE(most, 64u);
+}
+
+// The player's renderer follows the markdowns-render switch; refresh() picks up edits.
+TEST(KestRenderer, FollowsTheSwitchAndRefreshes) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    editMarks(*state);
+    KestRenderer renderer(state, {});
+    EXPECT_FALSE(renderer.marksApplied());
+    EXPECT_EQ(renderer.duration(), 90);
+    EXPECT_EQ(numberOf(*renderer.renderFrame(12).picture), 12);
+    EXPECT_EQ(renderer.outputSize().width, 160);
+
+    state->setMarkdownsEnabled(true);
+    EXPECT_EQ(renderer.duration(), 90);  // nothing changes before refresh()
+    EXPECT_TRUE(renderer.refresh());
+    EXPECT_FALSE(renderer.refresh());
+    EXPECT_TRUE(renderer.marksApplied());
+    EXPECT_EQ(renderer.duration(), state->timeMapSnapshot().renderDuration());
+    EXPECT_EQ(renderer.renderFrameOfSource(10), 10);
+
+    state->setRenderSize({80, 60});
+    EXPECT_TRUE(renderer.refresh());
+    auto frame = renderer.renderFrame(3);
+    EXPECT_EQ(frame.picture->width, 80);
+    EXPECT_EQ(numberOf(*frame.picture), 3);
+}
+
+// Effects are applied with the values of the last refresh; a repeated frame is not decoded
+// again.
+TEST(KestRenderer, AppliesEffectsAndReusesHeldFrames) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    KestRenderer renderer(state, {});
+    auto plain = renderer.renderFrame(5).picture;
+    const int64_t decoded = renderer.decodedPictures();
+    EXPECT_EQ(renderer.renderFrame(5).picture, plain);
+    EXPECT_EQ(renderer.decodedPictures(), decoded);
+
+    state->editEffects([](kest::KestEffectSettings& e) {
+        e.lightRoom.brightness = 100;
+        return 0;
+    });
+    renderer.refresh();
+    auto bright = renderer.renderFrame(5).picture;
+    ASSERT_TRUE(bright);
+    EXPECT_NE(*bright, *plain);
+    long sumPlain = 0, sumBright = 0;
+    for (size_t i = 0; i < plain->pixels.size(); i += 4) {
+        sumPlain += plain->pixels[i];
+        sumBright += bright->pixels[i];
+    }
+    EXPECT_GT(sumBright, sumPlain);
+}
+
+// Audio: exactly as long as the video, silent on holds and muted reverse plays, and a speed-2
+// play keeps the tone's pitch.
+TEST(KestRenderer, AudioFollowsTheTimeMap) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    state->editTimeMap([](kest::KestTimeMap& map) {
+        auto id = map.addMark(20, 59);  // 40 frames at speed 2: 20 rendered frames
+        map.setMarkSpeedEnabled(*id, true);
+        map.setMarkSpeed(*id, {2, 1});
+        auto f = map.addFreeze(70);
+        map.setFreezeLength(*f, 10);
+        return 0;
+    });
+    KestRendererOptions o;
+    o.marks = KestRendererOptions::Marks::Always;
+    KestRenderer renderer(state, o);
+    const int64_t total = renderer.audioSampleCount();
+    // 90 - 40 + 20 + 10 = 80 frames at 30000/1001 fps.
+    EXPECT_EQ(renderer.duration(), 80);
+    EXPECT_EQ(total, int64_t(80) * 48000 * 1001 / 30000);
+
+    // Read the whole of it in player-sized blocks.
+    std::vector<float> all;
+    for (int64_t s = 0; s < total + 5000; s += 4096) {
+        auto block = renderer.renderAudio(s, 4096);
+        ASSERT_EQ(block.size(), 4096u * 2);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    auto span = [&](int64_t fromFrame, int64_t toFrame) {
+        const int64_t a = fromFrame * int64_t(48000) * 1001 / 30000,
+                      b = toFrame * int64_t(48000) * 1001 / 30000;
+        return std::vector<float>(all.begin() + a * 2, all.begin() + b * 2);
+    };
+    auto peak = [](const std::vector<float>& v) {
+        float m = 0;
+        for (float x : v)
+            m = std::max(m, std::abs(x));
+        return m;
+    };
+    EXPECT_GT(peak(span(2, 18)), 0.05f);
+    const double pitch = crossingsPerSecond(span(2, 18), 2, 48000);
+    EXPECT_NEAR(crossingsPerSecond(span(22, 38), 2, 48000), pitch, pitch * 0.05);
+    // The freeze holds rendered frames 51..60 (20 + 20 + 11 frames before it) in silence.
+    EXPECT_LT(peak(span(52, 60)), 0.01f);
+    // After the end: silence.
+    EXPECT_EQ(peak(std::vector<float>(all.begin() + total * 2, all.end())), 0.f);
+}
