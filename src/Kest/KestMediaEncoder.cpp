@@ -53,63 +53,103 @@ int64_t floorDiv(__int128 a, __int128 b) {
     return int64_t(q);
 }
 
-// RGBA pictures at the fitted size into 4:2:0 frames at the output size, centred on black.
-class PictureConverter {
+// RGBA pictures at the fitted size into 4:2:0 frames (Rec.601, limited range: the inverse of
+// the frame source's conversion) at the output size, centred on black.
+FramePtr toYuv420(const KestPicture& picture, KestSize output) {
+    FramePtr frame = makeFrame();
+    if (!frame)
+        return nullptr;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = output.width;
+    frame->height = output.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    const int w = std::min(picture.width, output.width) & ~1;
+    const int h = std::min(picture.height, output.height) & ~1;
+    const int x0 = ((output.width - w) / 2) & ~1;
+    const int y0 = ((output.height - h) / 2) & ~1;
+    if (w != output.width || h != output.height) {
+        for (int y = 0; y < output.height; ++y)
+            std::memset(frame->data[0] + size_t(y) * frame->linesize[0], 16, output.width);
+        for (int p = 1; p < 3; ++p) {
+            for (int y = 0; y < output.height / 2; ++y)
+                std::memset(frame->data[p] + size_t(y) * frame->linesize[p], 128, output.width / 2);
+        }
+    }
+    for (int y = 0; y < h; y += 2) {
+        const uint8_t* s0 = picture.row(y);
+        const uint8_t* s1 = picture.row(y + 1);
+        uint8_t* l0 = frame->data[0] + size_t(y0 + y) * frame->linesize[0] + x0;
+        uint8_t* l1 = l0 + frame->linesize[0];
+        uint8_t* u = frame->data[1] + size_t((y0 + y) / 2) * frame->linesize[1] + x0 / 2;
+        uint8_t* v = frame->data[2] + size_t((y0 + y) / 2) * frame->linesize[2] + x0 / 2;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* a = s0 + x * 4;
+            const uint8_t* b = s1 + x * 4;
+            l0[x] = uint8_t(((66 * a[0] + 129 * a[1] + 25 * a[2] + 128) >> 8) + 16);
+            l1[x] = uint8_t(((66 * b[0] + 129 * b[1] + 25 * b[2] + 128) >> 8) + 16);
+        }
+        for (int x = 0; x < w / 2; ++x) {
+            const uint8_t* a = s0 + x * 8;
+            const uint8_t* b = s1 + x * 8;
+            const int r = a[0] + a[4] + b[0] + b[4];
+            const int g = a[1] + a[5] + b[1] + b[5];
+            const int bl = a[2] + a[6] + b[2] + b[6];
+            // Sums of four pixels: the coefficients' shift grows by two.
+            u[x] = uint8_t(((-38 * r - 74 * g + 112 * bl + 512) >> 10) + 128);
+            v[x] = uint8_t(((112 * r - 94 * g - 18 * bl + 512) >> 10) + 128);
+        }
+    }
+    return frame;
+}
+
+// A queue between two pipeline threads, holding at most `capacity` items: push waits while it
+// is full. close() ends it after the items already in it; abort() ends it at once for both
+// sides.
+template <class T>
+class BoundedQueue {
   public:
-    FramePtr convert(const KestPicture& picture, KestSize output) {
-        FramePtr frame = makeFrame();
-        if (!frame)
-            return nullptr;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = output.width;
-        frame->height = output.height;
-        if (av_frame_get_buffer(frame.get(), 0) < 0)
-            return nullptr;
-        const int x0 = ((output.width - picture.width) / 2) & ~1;
-        const int y0 = ((output.height - picture.height) / 2) & ~1;
-        if (x0 > 0 || y0 > 0 || picture.width != output.width || picture.height != output.height) {
-            for (int y = 0; y < output.height; ++y)
-                std::memset(frame->data[0] + size_t(y) * frame->linesize[0], 16, output.width);
-            for (int p = 1; p < 3; ++p) {
-                for (int y = 0; y < (output.height + 1) / 2; ++y)
-                    std::memset(frame->data[p] + size_t(y) * frame->linesize[p], 128,
-                                (output.width + 1) / 2);
-            }
-        }
-        if (!sws_ || width_ != picture.width || height_ != picture.height) {
-            sws_.reset(sws_alloc_context());
-            if (!sws_)
-                return nullptr;
-            av_opt_set_int(sws_.get(), "srcw", picture.width, 0);
-            av_opt_set_int(sws_.get(), "srch", picture.height, 0);
-            av_opt_set_int(sws_.get(), "src_format", AV_PIX_FMT_RGBA, 0);
-            av_opt_set_int(sws_.get(), "dstw", picture.width, 0);
-            av_opt_set_int(sws_.get(), "dsth", picture.height, 0);
-            av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
-            av_opt_set_int(sws_.get(), "sws_flags", SWS_BILINEAR, 0);
-            av_opt_set_int(sws_.get(), "threads", 0, 0);  // one slice per core
-            if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
-                sws_.reset();
-                return nullptr;
-            }
-            width_ = picture.width;
-            height_ = picture.height;
-        }
-        const uint8_t* src[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {picture.stride, 0, 0, 0};
-        uint8_t* dst[4] = {frame->data[0] + size_t(y0) * frame->linesize[0] + x0,
-                           frame->data[1] + size_t(y0 / 2) * frame->linesize[1] + x0 / 2,
-                           frame->data[2] + size_t(y0 / 2) * frame->linesize[2] + x0 / 2, nullptr};
-        if (sws_scale(sws_.get(), src, srcStride, 0, picture.height, dst, frame->linesize) !=
-            picture.height)
-            return nullptr;
-        return frame;
+    explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+
+    bool push(T item) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return aborted_ || items_.size() < capacity_; });
+        if (aborted_)
+            return false;
+        items_.push_back(std::move(item));
+        changed_.notify_all();
+        return true;
+    }
+    // False at the end (closed and empty, or aborted).
+    bool pop(T* item) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return aborted_ || closed_ || !items_.empty(); });
+        if (aborted_ || items_.empty())
+            return false;
+        *item = std::move(items_.front());
+        items_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void abort() {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+        items_.clear();
+        changed_.notify_all();
     }
 
   private:
-    SwsContextPtr sws_;
-    int width_ = 0;
-    int height_ = 0;
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> items_;
+    bool closed_ = false;
+    bool aborted_ = false;
 };
 
 }  // namespace
@@ -183,6 +223,7 @@ class KestMediaEncoder::Job {
 
     void start() {
         writer_ = std::thread([this] { writeLoop(); });
+        converter_ = std::thread([this] { convertLoop(); });
         render_ = std::thread([this] { renderLoop(); });
     }
 
@@ -214,21 +255,59 @@ class KestMediaEncoder::Job {
             stopping_ = true;
             changed_.notify_all();
         }
-        if (render_.joinable())
-            render_.join();
-        if (writer_.joinable())
-            writer_.join();
+        abortQueues();
+        for (std::thread* t : {&render_, &converter_, &writer_}) {
+            if (t->joinable())
+                t->join();
+        }
         return wasRunning;
     }
 
   private:
-    struct Item {
-        FramePtr video;
+    struct Rendered {
         int64_t index = 0;
+        std::shared_ptr<const KestPicture> picture;
         std::vector<float> audio;  // interleaved, written after the picture
     };
+    struct Converted {
+        int64_t index = 0;
+        FramePtr video;
+        std::vector<float> audio;
+    };
 
-    // The render thread: rendered frames picked by output time, converted, with their audio.
+    void abortQueues() {
+        rendered_.abort();
+        converted_.abort();
+    }
+
+    // Waits while paused; false when the work ends. The writer says that the work goes on
+    // again after a pause.
+    bool waitWhilePaused(bool reportResume) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || failed_ || !paused_; });
+        if (stopping_ || failed_)
+            return false;
+        if (reportResume && resumed_) {
+            resumed_ = false;
+            lock.unlock();
+            report(KestEncoderCallback_State, 0, KestEncoderState_Encoding);
+        }
+        return true;
+    }
+
+    void fail(const std::string& why) {
+        {
+            std::lock_guard lock(mutex_);
+            if (error_.empty())
+                error_ = why;
+            failed_ = true;
+            changed_.notify_all();
+        }
+        abortQueues();
+    }
+
+    // Render thread: rendered frames picked by output time, with the audio up to each frame's
+    // end, rendered a second at a time so that speed changes stretch whole passages.
     void renderLoop() {
         KestRendererOptions options;
         options.marks = KestRendererOptions::Marks::Always;
@@ -242,105 +321,82 @@ class KestMediaEncoder::Job {
         const int64_t frames =
             outputFrameCount(renderer.duration(), renderRate, settings_.frameRate);
         const int64_t audioTotal = settings_.audio ? renderer.audioSampleCount() : 0;
-        {
-            std::lock_guard lock(mutex_);
-            outputFrames_ = frames;
-        }
+        outputFrames_.store(frames);
         if (frames <= 0)
-            return produceFailure("the timeline renders no frame");
+            return fail("the timeline renders no frame");
 
-        PictureConverter converter;
-        FramePtr last;
+        const int ch = settings_.channels;
+        std::shared_ptr<const KestPicture> last;
         int64_t lastRendered = -1;
-        int64_t audioDone = 0;
+        std::vector<float> audio;  // rendered, not yet handed on
+        int64_t audioRendered = 0, audioDone = 0;
         for (int64_t i = 0; i < frames; ++i) {
-            if (!waitToProduce())
+            if (!waitWhilePaused(false))
                 return;
-            Item item;
+            Rendered item;
             item.index = i;
             const int64_t r = renderFrameForOutput(i, renderRate, settings_.frameRate);
             if (r != lastRendered || !last) {
                 KestRenderedFrame rendered = renderer.renderFrame(r);
                 if (!rendered.picture)
-                    return produceFailure("rendered frame " + std::to_string(r) +
-                                          " could not be decoded");
-                last = converter.convert(*rendered.picture, {settings_.width, settings_.height});
-                if (!last)
-                    return produceFailure("picture conversion");
+                    return fail("rendered frame " + std::to_string(r) + " could not be decoded");
+                last = std::move(rendered.picture);
                 lastRendered = r;
             }
-            item.video.reset(av_frame_clone(last.get()));
-            if (!item.video)
-                return produceFailure("out of memory");
-            // Audio up to the end of this output frame (all that is left after the last one).
-            int64_t target =
+            item.picture = last;
+            const int64_t target =
                 i + 1 == frames
                     ? audioTotal
-                    : floorDiv(__int128(i + 1) * settings_.sampleRate * settings_.frameRate.den,
-                               settings_.frameRate.num);
-            target = std::min(target, audioTotal);
+                    : std::min(audioTotal, floorDiv(__int128(i + 1) * settings_.sampleRate *
+                                                        settings_.frameRate.den,
+                                                    settings_.frameRate.num));
+            if (target > audioRendered) {
+                const int64_t count =
+                    std::min(audioTotal, std::max(target, audioRendered + settings_.sampleRate)) -
+                    audioRendered;
+                std::vector<float> more = renderer.renderAudio(audioRendered, count);
+                audio.insert(audio.end(), more.begin(), more.end());
+                audioRendered += count;
+            }
             if (target > audioDone) {
-                item.audio = renderer.renderAudio(audioDone, target - audioDone);
+                const auto n = size_t(target - audioDone) * size_t(ch);
+                item.audio.assign(audio.begin(), audio.begin() + std::ptrdiff_t(n));
+                audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(n));
                 audioDone = target;
             }
-            if (!push(std::move(item)))
+            if (!rendered_.push(std::move(item)))
+                return;
+        }
+        rendered_.close();
+    }
+
+    // Conversion thread: RGBA pictures into the encoder's 4:2:0 frames with their bars; a
+    // picture shown again shares the frame made for it.
+    void convertLoop() {
+        Rendered item;
+        const KestPicture* lastPicture = nullptr;
+        FramePtr last;
+        while (rendered_.pop(&item)) {
+            if (!waitWhilePaused(false))
+                return;
+            if (item.picture.get() != lastPicture || !last) {
+                last = toYuv420(*item.picture, {settings_.width, settings_.height});
+                if (!last)
+                    return fail("picture conversion");
+                lastPicture = item.picture.get();
+            }
+            Converted out;
+            out.index = item.index;
+            out.video.reset(av_frame_clone(last.get()));
+            out.audio = std::move(item.audio);
+            if (!out.video)
+                return fail("out of memory");
+            if (!converted_.push(std::move(out)))
                 return;
         }
         std::lock_guard lock(mutex_);
-        producerDone_ = true;
-        changed_.notify_all();
-    }
-
-    // Waits while paused or the queue is full; false when the work ends.
-    bool waitToProduce() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-            return stopping_ || aborted_ || (!paused_ && queue_.size() < size_t(kQueueFrames));
-        });
-        return !stopping_ && !aborted_;
-    }
-
-    bool push(Item item) {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || aborted_)
-            return false;
-        queue_.push_back(std::move(item));
-        changed_.notify_all();
-        return true;
-    }
-
-    void produceFailure(const std::string& why) {
-        std::lock_guard lock(mutex_);
-        producerError_ = why;
-        producerDone_ = true;
-        changed_.notify_all();
-    }
-
-    // Next item for the writer; false at the end (or on a stop or render failure).
-    enum class Next { Item, End, Stop, Failed };
-    Next pop(Item* item) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] {
-                return stopping_ || resumed_ || (!paused_ && (!queue_.empty() || producerDone_));
-            });
-            if (stopping_)
-                return Next::Stop;
-            if (resumed_) {
-                resumed_ = false;
-                lock.unlock();
-                report(KestEncoderCallback_State, 0, KestEncoderState_Encoding);
-                lock.lock();
-                continue;
-            }
-            if (!queue_.empty()) {
-                *item = std::move(queue_.front());
-                queue_.pop_front();
-                changed_.notify_all();
-                return Next::Item;
-            }
-            return producerError_.empty() ? Next::End : Next::Failed;
-        }
+        if (!stopping_ && !failed_)
+            converted_.close();
     }
 
     void writeLoop() {
@@ -351,66 +407,53 @@ class KestMediaEncoder::Job {
         std::unique_ptr<KestMovieWriter> writer;
         if (!temp.empty())
             writer = KestMovieWriter::open(temp, settings_, &error);
-        bool ok = writer != nullptr;
-        bool stopped = false;
-        Item item;
-        while (ok) {
-            const Next next = pop(&item);
-            if (next == Next::Stop) {
-                stopped = true;
+        if (!writer)
+            fail(error);
+        int lastProgress = 0;
+        Converted item;
+        while (writer && converted_.pop(&item)) {
+            if (!waitWhilePaused(true))
                 break;
-            }
-            if (next == Next::Failed) {
-                std::lock_guard lock(mutex_);
-                error = producerError_;
-                ok = false;
+            if (!writer->writeVideo(item.video.get(), item.index) ||
+                !writer->writeAudio(item.audio.data(),
+                                    int64_t(item.audio.size()) / settings_.channels)) {
+                fail(writer->error());
                 break;
-            }
-            if (next == Next::End)
-                break;
-            ok = writer->writeVideo(item.video.get(), item.index) &&
-                 writer->writeAudio(item.audio.data(),
-                                    int64_t(item.audio.size()) / std::max(1, settings_.channels));
-            if (!ok) {
-                error = writer->error();
-                break;
-            }
-            int64_t total;
-            {
-                std::lock_guard lock(mutex_);
-                total = outputFrames_;
             }
             // The last step waits for the finished file.
+            const int64_t total = outputFrames_.load();
             const int progress =
                 total > 0 ? int(std::min<int64_t>(kProgressEnd - 1,
                                                   (item.index + 1) * kProgressEnd / total))
                           : 0;
-            if (progress != lastProgress_) {
-                lastProgress_ = progress;
+            if (progress != lastProgress) {
+                lastProgress = progress;
                 report(KestEncoderCallback_Progress, progress, 0);
             }
         }
-        if (ok && !stopped) {
-            ok = writer->finish();
-            if (!ok)
-                error = writer->error();
+        bool stopped, ok;
+        {
+            std::lock_guard lock(mutex_);
+            stopped = stopping_;
+            ok = !failed_ && !stopped;
         }
+        if (ok && !writer->finish())
+            fail(writer->error());
         writer.reset();
-        if (ok && !stopped) {
+        {
+            std::lock_guard lock(mutex_);
+            ok = ok && !failed_;
+        }
+        if (ok) {
             std::error_code ec;
             std::filesystem::rename(temp, output_, ec);
             if (ec) {
+                fail("renaming the finished file: " + ec.message());
                 ok = false;
-                error = "renaming the finished file: " + ec.message();
             }
         }
-        if (!ok || stopped) {
-            if (!temp.empty())
-                ::unlink(temp.c_str());
-            std::lock_guard lock(mutex_);
-            aborted_ = true;
-            changed_.notify_all();
-        }
+        if (!ok && !temp.empty())
+            ::unlink(temp.c_str());
         finished_.store(true);
         if (stopped)
             return;
@@ -418,9 +461,11 @@ class KestMediaEncoder::Job {
             report(KestEncoderCallback_Progress, kProgressEnd, 0);
             report(KestEncoderCallback_State, 0, KestEncoderState_Completed);
         } else {
-            std::fprintf(stderr, "kest encoder: %s\n", error.c_str());
-            report(KestEncoderCallback_State, 0, KestEncoderState_Failed);
+            std::lock_guard lock(mutex_);
+            std::fprintf(stderr, "kest encoder: %s\n", error_.c_str());
         }
+        if (!ok)
+            report(KestEncoderCallback_State, 0, KestEncoderState_Failed);
     }
 
     // A new empty file beside the output, named after it; empty with *error when the folder
@@ -446,7 +491,7 @@ class KestMediaEncoder::Job {
             if (stopping_)
                 return;
         }
-        // A callback in flight when Stop is called finishes before Stop's join returns.
+        // A callback in flight when Stop is called finishes before Stop's joins return.
         if (callback_) {
             KestEncoderCallbackData data;
             data.progress = progress;
@@ -461,19 +506,19 @@ class KestMediaEncoder::Job {
     const MediaEncoderCallback callback_;
     void* const context_;
 
+    BoundedQueue<Rendered> rendered_{size_t(kQueueFrames)};
+    BoundedQueue<Converted> converted_{size_t(kQueueFrames)};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Item> queue_;
     bool paused_ = false;
     bool resumed_ = false;
     bool stopping_ = false;
-    bool aborted_ = false;  // the writer gave up: the render thread ends
-    bool producerDone_ = false;
-    std::string producerError_;
-    int64_t outputFrames_ = 0;
-    int lastProgress_ = 0;  // writer thread only
+    bool failed_ = false;
+    std::string error_;
+    std::atomic<int64_t> outputFrames_{0};
     std::atomic<bool> finished_{false};
     std::thread writer_;
+    std::thread converter_;
     std::thread render_;
 };
 

@@ -79,6 +79,7 @@ struct KestMovieWriter::Impl {
         c->framerate = AVRational{int(settings.frameRate.num), int(settings.frameRate.den)};
         c->sample_aspect_ratio = AVRational{1, 1};
         c->bit_rate = settings.videoBitrate;
+        c->thread_count = 0;  // the encoder's own choice (one per core and more for x264)
         c->color_range = AVCOL_RANGE_MPEG;
         c->colorspace = AVCOL_SPC_SMPTE170M;
         c->color_primaries = AVCOL_PRI_SMPTE170M;
