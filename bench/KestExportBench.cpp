@@ -40,6 +40,7 @@ struct Run {
     double seconds = 0;
     long peakKiB = 0;
     bool ok = false;
+    double cpuSeconds = 0;  // user + system time of the child
 };
 
 double since(Clock::time_point t0) {
@@ -56,7 +57,9 @@ Run inChild(const std::function<bool()>& work) {
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
-    return {since(t0), ru.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return {since(t0), ru.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0, cpu};
 }
 
 Run program(const std::vector<std::string>& argv) {
@@ -132,8 +135,8 @@ bool exportWithEngine(const std::string& clip, const std::string& out) {
 }
 
 void line(const char* what, const Run& r, int64_t frames) {
-    std::printf("  %-28s %8.2f s  %7.1f fps  peak %7.1f MiB %s\n", what, r.seconds,
-                frames / r.seconds, r.peakKiB / 1024.0, r.ok ? "" : "FAILED");
+    std::printf("  %-20s %7.2f s  %6.1f fps  cpu %6.1f s  peak %7.1f MiB %s\n", what, r.seconds,
+                frames / r.seconds, r.cpuSeconds, r.peakKiB / 1024.0, r.ok ? "" : "FAILED");
 }
 
 }  // namespace

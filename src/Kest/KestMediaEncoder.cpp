@@ -20,6 +20,7 @@
 #include "Kest/KestRenderSource.h"
 #include "Kest/KestRenderer.h"
 #include "Kest/KestStrings.h"
+#include "Kest/KestYuvConvert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -53,55 +54,34 @@ int64_t floorDiv(__int128 a, __int128 b) {
     return int64_t(q);
 }
 
-// RGBA pictures at the fitted size into 4:2:0 frames (Rec.601, limited range: the inverse of
-// the frame source's conversion) at the output size, centred on black.
-FramePtr toYuv420(const KestPicture& picture, KestSize output) {
-    FramePtr frame = makeFrame();
-    if (!frame)
-        return nullptr;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = output.width;
-    frame->height = output.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return nullptr;
-    const int w = std::min(picture.width, output.width) & ~1;
-    const int h = std::min(picture.height, output.height) & ~1;
-    const int x0 = ((output.width - w) / 2) & ~1;
-    const int y0 = ((output.height - h) / 2) & ~1;
-    if (w != output.width || h != output.height) {
-        for (int y = 0; y < output.height; ++y)
-            std::memset(frame->data[0] + size_t(y) * frame->linesize[0], 16, output.width);
-        for (int p = 1; p < 3; ++p) {
-            for (int y = 0; y < output.height / 2; ++y)
-                std::memset(frame->data[p] + size_t(y) * frame->linesize[p], 128, output.width / 2);
+// 4:2:0 frames at one size, reused once the encoder has let go of them (it copies each picture
+// in), so that a long export does not map fresh pages for every frame.
+class FramePool {
+  public:
+    static constexpr size_t kMaxKept = 8;
+
+    FramePtr get(KestSize size) {
+        for (FramePtr& f : frames_) {
+            if (av_buffer_get_ref_count(f->buf[0]) == 1)
+                return FramePtr(av_frame_clone(f.get()));
         }
+        FramePtr frame = makeFrame();
+        if (!frame)
+            return nullptr;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = size.width;
+        frame->height = size.height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return nullptr;
+        FramePtr out(av_frame_clone(frame.get()));
+        if (frames_.size() < kMaxKept)
+            frames_.push_back(std::move(frame));
+        return out;
     }
-    for (int y = 0; y < h; y += 2) {
-        const uint8_t* s0 = picture.row(y);
-        const uint8_t* s1 = picture.row(y + 1);
-        uint8_t* l0 = frame->data[0] + size_t(y0 + y) * frame->linesize[0] + x0;
-        uint8_t* l1 = l0 + frame->linesize[0];
-        uint8_t* u = frame->data[1] + size_t((y0 + y) / 2) * frame->linesize[1] + x0 / 2;
-        uint8_t* v = frame->data[2] + size_t((y0 + y) / 2) * frame->linesize[2] + x0 / 2;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* a = s0 + x * 4;
-            const uint8_t* b = s1 + x * 4;
-            l0[x] = uint8_t(((66 * a[0] + 129 * a[1] + 25 * a[2] + 128) >> 8) + 16);
-            l1[x] = uint8_t(((66 * b[0] + 129 * b[1] + 25 * b[2] + 128) >> 8) + 16);
-        }
-        for (int x = 0; x < w / 2; ++x) {
-            const uint8_t* a = s0 + x * 8;
-            const uint8_t* b = s1 + x * 8;
-            const int r = a[0] + a[4] + b[0] + b[4];
-            const int g = a[1] + a[5] + b[1] + b[5];
-            const int bl = a[2] + a[6] + b[2] + b[6];
-            // Sums of four pixels: the coefficients' shift grows by two.
-            u[x] = uint8_t(((-38 * r - 74 * g + 112 * bl + 512) >> 10) + 128);
-            v[x] = uint8_t(((112 * r - 94 * g - 18 * bl + 512) >> 10) + 128);
-        }
-    }
-    return frame;
-}
+
+  private:
+    std::vector<FramePtr> frames_;
+};
 
 // A queue between two pipeline threads, holding at most `capacity` items: push waits while it
 // is full. close() ends it after the items already in it; abort() ends it at once for both
@@ -222,8 +202,14 @@ class KestMediaEncoder::Job {
     ~Job() { stop(); }
 
     void start() {
+        for (int w = 0; w < kConvertWorkers; ++w) {
+            pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
+            frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
+        }
         writer_ = std::thread([this] { writeLoop(); });
-        converter_ = std::thread([this] { convertLoop(); });
+        collector_ = std::thread([this] { collectLoop(); });
+        for (int w = 0; w < kConvertWorkers; ++w)
+            converters_.emplace_back([this, w] { convertLoop(w); });
         render_ = std::thread([this] { renderLoop(); });
     }
 
@@ -256,7 +242,10 @@ class KestMediaEncoder::Job {
             changed_.notify_all();
         }
         abortQueues();
-        for (std::thread* t : {&render_, &converter_, &writer_}) {
+        std::vector<std::thread*> threads{&render_, &collector_, &writer_};
+        for (std::thread& t : converters_)
+            threads.push_back(&t);
+        for (std::thread* t : threads) {
             if (t->joinable())
                 t->join();
         }
@@ -264,19 +253,30 @@ class KestMediaEncoder::Job {
     }
 
   private:
-    struct Rendered {
+    // RGBA -> 4:2:0 conversions run side by side on this many threads.
+    static constexpr int kConvertWorkers = 2;
+    // Pictures waiting for each conversion worker, frames waiting in each worker's output.
+    static constexpr size_t kWorkerQueue = 3;
+
+    struct Picture {
         int64_t index = 0;
         std::shared_ptr<const KestPicture> picture;
-        std::vector<float> audio;  // interleaved, written after the picture
+    };
+    struct Rendered {
+        int64_t index = 0;
+        FramePtr video;
     };
     struct Converted {
         int64_t index = 0;
         FramePtr video;
-        std::vector<float> audio;
+        std::vector<float> audio;  // interleaved, written after the picture
     };
 
     void abortQueues() {
-        rendered_.abort();
+        for (auto& queue : pictures_)
+            queue->abort();
+        for (auto& queue : frames_)
+            queue->abort();
         converted_.abort();
     }
 
@@ -306,9 +306,7 @@ class KestMediaEncoder::Job {
         abortQueues();
     }
 
-    // Render thread: rendered frames picked by output time, with the audio up to each frame's
-    // end, rendered a second at a time so that speed changes stretch whole passages.
-    void renderLoop() {
+    KestRendererOptions rendererOptions(int decoderThreads) const {
         KestRendererOptions options;
         options.marks = KestRendererOptions::Marks::Always;
         options.outputSize = fittedPictureSize({state_->probe().width(), state_->probe().height()},
@@ -316,25 +314,23 @@ class KestMediaEncoder::Job {
         options.usePreviewCopy = false;
         options.sampleRate = settings_.sampleRate;
         options.channels = settings_.channels;
-        KestRenderer renderer(state_, options);
+        options.decoderThreads = decoderThreads;
+        return options;
+    }
+
+    // Render thread: the picture of every output frame, picked by time, dealt to the
+    // conversion workers in turn (frame i to worker i % kConvertWorkers).
+    void renderLoop() {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        KestRenderer renderer(state_, rendererOptions(cores));
         const KestRational renderRate = renderer.frameRate();
         const int64_t frames =
             outputFrameCount(renderer.duration(), renderRate, settings_.frameRate);
-        const int64_t audioTotal = settings_.audio ? renderer.audioSampleCount() : 0;
-        outputFrames_.store(frames);
-        if (frames <= 0)
-            return fail("the timeline renders no frame");
-
-        const int ch = settings_.channels;
         std::shared_ptr<const KestPicture> last;
         int64_t lastRendered = -1;
-        std::vector<float> audio;  // rendered, not yet handed on
-        int64_t audioRendered = 0, audioDone = 0;
         for (int64_t i = 0; i < frames; ++i) {
             if (!waitWhilePaused(false))
                 return;
-            Rendered item;
-            item.index = i;
             const int64_t r = renderFrameForOutput(i, renderRate, settings_.frameRate);
             if (r != lastRendered || !last) {
                 KestRenderedFrame rendered = renderer.renderFrame(r);
@@ -343,7 +339,53 @@ class KestMediaEncoder::Job {
                 last = std::move(rendered.picture);
                 lastRendered = r;
             }
-            item.picture = last;
+            if (!pictures_[size_t(i % kConvertWorkers)]->push(Picture{i, last}))
+                return;
+        }
+        for (auto& queue : pictures_)
+            queue->close();
+    }
+
+    // Conversion worker: RGBA pictures into the encoder's 4:2:0 frames with their bars.
+    void convertLoop(int worker) {
+        const KestSize output{settings_.width, settings_.height};
+        FramePool pool;
+        Picture item;
+        while (pictures_[size_t(worker)]->pop(&item)) {
+            FramePtr frame = pool.get(output);
+            if (!frame)
+                return fail("out of memory");
+            toYuv420(*item.picture, frame.get());
+            if (!frames_[size_t(worker)]->push(Rendered{item.index, std::move(frame)}))
+                return;
+        }
+        frames_[size_t(worker)]->close();
+    }
+
+    // Collecting thread: the workers' frames back in output order, with the audio up to each
+    // frame's end, rendered a second at a time so that speed changes stretch whole passages.
+    void collectLoop() {
+        KestRendererOptions options = rendererOptions(1);
+        options.applyEffects = false;  // audio only
+        KestRenderer audioRenderer(state_, options);
+        const int64_t frames = outputFrameCount(audioRenderer.duration(), audioRenderer.frameRate(),
+                                                settings_.frameRate);
+        outputFrames_.store(frames);
+        if (frames <= 0)
+            return fail("the timeline renders no frame");
+        const int64_t audioTotal = settings_.audio ? audioRenderer.audioSampleCount() : 0;
+        const int ch = settings_.channels;
+        std::vector<float> audio;  // rendered, not yet handed on
+        int64_t audioRendered = 0, audioDone = 0;
+        Rendered item;
+        for (int64_t i = 0; i < frames; ++i) {
+            if (!frames_[size_t(i % kConvertWorkers)]->pop(&item))
+                return;
+            if (!waitWhilePaused(false))
+                return;
+            Converted out;
+            out.index = item.index;
+            out.video = std::move(item.video);
             const int64_t target =
                 i + 1 == frames
                     ? audioTotal
@@ -354,49 +396,20 @@ class KestMediaEncoder::Job {
                 const int64_t count =
                     std::min(audioTotal, std::max(target, audioRendered + settings_.sampleRate)) -
                     audioRendered;
-                std::vector<float> more = renderer.renderAudio(audioRendered, count);
+                std::vector<float> more = audioRenderer.renderAudio(audioRendered, count);
                 audio.insert(audio.end(), more.begin(), more.end());
                 audioRendered += count;
             }
             if (target > audioDone) {
-                const auto n = size_t(target - audioDone) * size_t(ch);
-                item.audio.assign(audio.begin(), audio.begin() + std::ptrdiff_t(n));
-                audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(n));
+                const auto n = std::ptrdiff_t(target - audioDone) * ch;
+                out.audio.assign(audio.begin(), audio.begin() + n);
+                audio.erase(audio.begin(), audio.begin() + n);
                 audioDone = target;
             }
-            if (!rendered_.push(std::move(item)))
-                return;
-        }
-        rendered_.close();
-    }
-
-    // Conversion thread: RGBA pictures into the encoder's 4:2:0 frames with their bars; a
-    // picture shown again shares the frame made for it.
-    void convertLoop() {
-        Rendered item;
-        const KestPicture* lastPicture = nullptr;
-        FramePtr last;
-        while (rendered_.pop(&item)) {
-            if (!waitWhilePaused(false))
-                return;
-            if (item.picture.get() != lastPicture || !last) {
-                last = toYuv420(*item.picture, {settings_.width, settings_.height});
-                if (!last)
-                    return fail("picture conversion");
-                lastPicture = item.picture.get();
-            }
-            Converted out;
-            out.index = item.index;
-            out.video.reset(av_frame_clone(last.get()));
-            out.audio = std::move(item.audio);
-            if (!out.video)
-                return fail("out of memory");
             if (!converted_.push(std::move(out)))
                 return;
         }
-        std::lock_guard lock(mutex_);
-        if (!stopping_ && !failed_)
-            converted_.close();
+        converted_.close();
     }
 
     void writeLoop() {
@@ -506,7 +519,8 @@ class KestMediaEncoder::Job {
     const MediaEncoderCallback callback_;
     void* const context_;
 
-    BoundedQueue<Rendered> rendered_{size_t(kQueueFrames)};
+    std::vector<std::unique_ptr<BoundedQueue<Picture>>> pictures_;  // one per conversion worker
+    std::vector<std::unique_ptr<BoundedQueue<Rendered>>> frames_;   // one per conversion worker
     BoundedQueue<Converted> converted_{size_t(kQueueFrames)};
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -518,8 +532,9 @@ class KestMediaEncoder::Job {
     std::atomic<int64_t> outputFrames_{0};
     std::atomic<bool> finished_{false};
     std::thread writer_;
-    std::thread converter_;
+    std::thread collector_;
     std::thread render_;
+    std::vector<std::thread> converters_;
 };
 
 // ---- The interface
