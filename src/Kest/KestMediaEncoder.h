@@ -13,13 +13,16 @@
 //
 // Timing: the output lasts as long as the rendered timeline. Output frame i shows rendered
 // frame floor(i x renderRate / outputRate), so another rate drops or repeats frames. A picture
-// of other proportions than the output is fitted inside it with black bars.
+// of other proportions than the output is fitted inside it with black bars. Stabilisation uses
+// the motion analysis the timeline state holds (the pre-render's); the encoder makes none of
+// its own.
 //
-// Pipeline: a render thread (decode, effects, RGBA -> 4:2:0 with bars) hands frames and audio
-// to a writer thread (encode, mux) through a queue of at most kQueueFrames pictures; when the
-// queue is full the render thread waits, so the encoder sets the pace. The file is written
-// under a temporary name beside the output and renamed over it when complete; a failure or
-// Stop removes it.
+// Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets
+// the pace): a render thread (decode, time map, effects; KestRenderer) deals RGBA pictures to
+// two conversion workers (RGBA -> 4:2:0 with bars, into reused frames), a collecting thread
+// puts the frames back in order and adds the audio, rendered a second at a time, and the
+// writer thread encodes and muxes (KestMovieWriter). The file is written under a temporary
+// name beside the output and renamed over it when complete; a failure or Stop removes it.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress
 // 0..10000 as output frames are written (10000 only once the file is complete), then exactly
@@ -54,6 +57,7 @@ KestSize fittedPictureSize(KestSize source, KestSize output);
 
 class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
   public:
+    // Frames waiting for the writer.
     static constexpr int kQueueFrames = 8;
 
     KestMediaEncoder();
