@@ -202,6 +202,15 @@ class KestMediaEncoder::Job {
     ~Job() { stop(); }
 
     void start() {
+        // Both renderers take their snapshot of the timeline here, one after the other on the
+        // thread that edits it, so they agree on its length.
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        videoRenderer_ = std::make_unique<KestRenderer>(state_, rendererOptions(cores));
+        KestRendererOptions audioOptions = rendererOptions(1);
+        audioOptions.applyEffects = false;  // audio only
+        audioRenderer_ = std::make_unique<KestRenderer>(state_, audioOptions);
+        outputFrames_ = outputFrameCount(videoRenderer_->duration(), videoRenderer_->frameRate(),
+                                         settings_.frameRate);
         for (int w = 0; w < kConvertWorkers; ++w) {
             pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
             frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
@@ -321,11 +330,9 @@ class KestMediaEncoder::Job {
     // Render thread: the picture of every output frame, picked by time, dealt to the
     // conversion workers in turn (frame i to worker i % kConvertWorkers).
     void renderLoop() {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        KestRenderer renderer(state_, rendererOptions(cores));
+        KestRenderer& renderer = *videoRenderer_;
         const KestRational renderRate = renderer.frameRate();
-        const int64_t frames =
-            outputFrameCount(renderer.duration(), renderRate, settings_.frameRate);
+        const int64_t frames = outputFrames_;
         std::shared_ptr<const KestPicture> last;
         int64_t lastRendered = -1;
         for (int64_t i = 0; i < frames; ++i) {
@@ -365,12 +372,8 @@ class KestMediaEncoder::Job {
     // Collecting thread: the workers' frames back in output order, with the audio up to each
     // frame's end, rendered a second at a time so that speed changes stretch whole passages.
     void collectLoop() {
-        KestRendererOptions options = rendererOptions(1);
-        options.applyEffects = false;  // audio only
-        KestRenderer audioRenderer(state_, options);
-        const int64_t frames = outputFrameCount(audioRenderer.duration(), audioRenderer.frameRate(),
-                                                settings_.frameRate);
-        outputFrames_.store(frames);
+        KestRenderer& audioRenderer = *audioRenderer_;
+        const int64_t frames = outputFrames_;
         if (frames <= 0)
             return fail("the timeline renders no frame");
         const int64_t audioTotal = settings_.audio ? audioRenderer.audioSampleCount() : 0;
@@ -380,7 +383,7 @@ class KestMediaEncoder::Job {
         Rendered item;
         for (int64_t i = 0; i < frames; ++i) {
             if (!frames_[size_t(i % kConvertWorkers)]->pop(&item))
-                return;
+                return fail("the pictures ended early");
             if (!waitWhilePaused(false))
                 return;
             Converted out;
@@ -434,7 +437,7 @@ class KestMediaEncoder::Job {
                 break;
             }
             // The last step waits for the finished file.
-            const int64_t total = outputFrames_.load();
+            const int64_t total = outputFrames_;
             const int progress =
                 total > 0 ? int(std::min<int64_t>(kProgressEnd - 1,
                                                   (item.index + 1) * kProgressEnd / total))
@@ -529,7 +532,10 @@ class KestMediaEncoder::Job {
     bool stopping_ = false;
     bool failed_ = false;
     std::string error_;
-    std::atomic<int64_t> outputFrames_{0};
+    // Made by start(), then used only by the render and the collecting thread.
+    std::unique_ptr<KestRenderer> videoRenderer_;
+    std::unique_ptr<KestRenderer> audioRenderer_;
+    int64_t outputFrames_ = 0;  // set before the threads start
     std::atomic<bool> finished_{false};
     std::thread writer_;
     std::thread collector_;
