@@ -12,7 +12,8 @@ class IKestMarkdown : public IUnknown {
 
     // Source frames covered, both ends included.
     virtual HRESULT GetRange(KestRange* range) = 0;
-    // E_INVALIDARG when last < first, the range leaves the clip or overlaps another mark.
+    // The range is clipped to stay inside the clip, at least one frame long and clear of the
+    // neighbouring marks, so the mark keeps its place; E_UNEXPECTED once the mark was removed.
     virtual HRESULT SetRange(const KestRange& range) = 0;
 
     // Whether the speed applies.

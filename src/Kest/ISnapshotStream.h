@@ -58,17 +58,20 @@ class ISnapshotStream : public IUnknown {
     // The file to read. KEST_E_CANNOTOPEN when it cannot be read as media.
     virtual HRESULT OpenFile(const wchar_t* path) = 0;
     // Sets up extraction at width x height pixels, keeping picture files in `folder` (which
-    // exists), and the callback with its context (held without a reference: the caller keeps it
-    // alive until UninitDecoder or release). `info`: the file's media information (read
-    // during the call only). KEST_E_WRONGSTATE before OpenFile; E_INVALIDARG for a size of 0.
+    // exists; null: pictures are kept in memory only), and the callback with its context (held
+    // without a reference: the caller keeps it alive until UninitDecoder or release). `info`:
+    // the file's media information (read during the call only). KEST_E_WRONGSTATE before
+    // OpenFile; E_INVALIDARG for a size of 0.
     virtual HRESULT StartSnapshot(int32_t width, int32_t height, const wchar_t* folder,
                                   void* context, SnapshotCallback callback, IMediaInfo* info) = 0;
     // `times`: `count` times in milliseconds; `durationMs`: the file's duration.
     // Mode kKestSnapshotMode_Read with `records` (count records): fills a record for each time
-    // whose picture (the nearest extracted one within one frame) is available, status -1 for
-    // the others; never waits for extraction. Mode kKestSnapshotMode_Extract with null
-    // `records`: queues background extraction around those times; the callback reports type 1
-    // when pictures are ready. KEST_E_WRONGSTATE before StartSnapshot.
+    // whose picture (its own frame, or a keyframe within one keyframe interval of it) is
+    // available, status -1 for the others; never waits for extraction. Mode
+    // kKestSnapshotMode_Extract with null `records`: queues background extraction around those
+    // times; every accepted request is followed by a type 1 callback, also when extraction
+    // fails (a time that cannot be decoded then reads as a black picture).
+    // KEST_E_WRONGSTATE before StartSnapshot.
     virtual HRESULT GetSnapshots(const int32_t* times, int32_t count, KestSnapshotRecord* records,
                                  int32_t durationMs, int32_t mode) = 0;
     // Stops decoding and extraction; waits for the stream's thread; no callback follows.

@@ -91,7 +91,8 @@ int64_t KestAudioReader::sampleOfFrame(int64_t frame) const {
 
 bool KestAudioReader::seekTo(int64_t sample) {
     State& s = *s_;
-    const int64_t from = std::max<int64_t>(0, sample - kSeekPreRollSamples) + s.videoStartSample;
+    // Before 0 too: the file's first packets may be the codec's priming, stamped before 0.
+    const int64_t from = sample - kSeekPreRollSamples + s.videoStartSample;
     const int64_t ts = av_rescale_q(from, AVRational{1, sampleRate_}, s.timeBase);
     if (av_seek_frame(s.fmt.get(), s.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         avformat_seek_file(s.fmt.get(), s.stream, INT64_MIN, INT64_MIN, INT64_MAX, 0);

@@ -1,7 +1,9 @@
 #include "Kest/KestAudioStretch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Kest/KestFFmpeg.h"
@@ -14,126 +16,177 @@ extern "C" {
 }
 
 namespace kest {
+
 namespace {
 
-// One atempo stage accepts 0.5 .. 100 in this FFmpeg.
-constexpr double kMinTempo = 0.5;
-constexpr double kMaxTempo = 100.0;
-constexpr int kFeedFrames = 4096;
-
-std::string tempoChain(double speed) {
-    std::string chain;
-    char buf[64];
-    while (speed < kMinTempo) {
-        chain += chain.empty() ? "" : ",";
-        chain += "atempo=0.5";
-        speed /= kMinTempo;
-    }
-    while (speed > kMaxTempo) {
-        chain += chain.empty() ? "" : ",";
-        chain += "atempo=100";
-        speed /= kMaxTempo;
-    }
-    std::snprintf(buf, sizeof buf, "%satempo=%.9f", chain.empty() ? "" : ",", speed);
-    return chain + buf;
-}
-
-std::vector<float> pickSamples(const float* input, int64_t inFrames, int channels,
-                               int64_t outFrames) {
-    std::vector<float> out(static_cast<size_t>(outFrames * channels), 0.0f);
-    if (inFrames <= 0)
-        return out;
-    for (int64_t i = 0; i < outFrames; ++i) {
-        const int64_t src = std::min(inFrames - 1, i * inFrames / outFrames);
-        std::copy_n(input + src * channels, channels, out.begin() + i * channels);
-    }
-    return out;
-}
-
-bool runChain(const float* input, int64_t inFrames, int channels, int sampleRate, double speed,
-              std::vector<float>& out) {
-    FilterGraphPtr graph(avfilter_graph_alloc());
-    if (!graph)
-        return false;
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, channels);
-    char layoutName[64] = {};
-    av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
-    av_channel_layout_uninit(&layout);
-    char args[256];
-    std::snprintf(args, sizeof args,
-                  "sample_rate=%d:sample_fmt=flt:channel_layout=%s:time_base=1/%d", sampleRate,
-                  layoutName, sampleRate);
-    AVFilterContext* src = nullptr;
-    AVFilterContext* sink = nullptr;
-    if (avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", args, nullptr,
-                                     graph.get()) < 0 ||
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
-                                     nullptr, graph.get()) < 0)
-        return false;
-    const AVSampleFormat fmts[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
-    if (av_opt_set_int_list(sink, "sample_fmts", fmts, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN) <
-        0)
-        return false;
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = src;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    const std::string chain = tempoChain(speed);
-    int err = avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (err < 0 || avfilter_graph_config(graph.get(), nullptr) < 0)
-        return false;
-
-    FramePtr frame = makeFrame();
-    auto drain = [&]() {
-        while (av_buffersink_get_frame(sink, frame.get()) >= 0) {
-            const float* data = reinterpret_cast<const float*>(frame->data[0]);
-            out.insert(out.end(), data, data + int64_t(frame->nb_samples) * channels);
-            av_frame_unref(frame.get());
-        }
-    };
-    for (int64_t at = 0; at < inFrames; at += kFeedFrames) {
-        const int n = static_cast<int>(std::min<int64_t>(kFeedFrames, inFrames - at));
-        FramePtr in = makeFrame();
-        in->format = AV_SAMPLE_FMT_FLT;
-        in->sample_rate = sampleRate;
-        av_channel_layout_default(&in->ch_layout, channels);
-        in->nb_samples = n;
-        in->pts = at;
-        if (av_frame_get_buffer(in.get(), 0) < 0)
-            return false;
-        std::copy_n(input + at * channels, int64_t(n) * channels,
-                    reinterpret_cast<float*>(in->data[0]));
-        if (av_buffersrc_add_frame(src, in.get()) < 0)
-            return false;
-        drain();
-    }
-    if (av_buffersrc_add_frame(src, nullptr) < 0)
-        return false;
-    drain();
-    return true;
-}
+constexpr double kMinTempo = 0.05;
+constexpr double kMaxTempo = 40.0;
+constexpr double kStepDown = 0.5;
+constexpr double kStepUp = 2.0;
 
 }  // namespace
 
-std::vector<float> stretchKeepingPitch(const float* input, int64_t inFrames, int channels,
-                                       int sampleRate, int64_t outFrames) {
-    if (outFrames <= 0 || channels <= 0)
-        return {};
-    if (inFrames <= 0)
-        return std::vector<float>(static_cast<size_t>(outFrames * channels), 0.0f);
-    if (inFrames == outFrames)
-        return std::vector<float>(input, input + inFrames * channels);
-    std::vector<float> out;
-    out.reserve(static_cast<size_t>(outFrames * channels));
-    const double speed = double(inFrames) / double(outFrames);
-    if (sampleRate <= 0 || !runChain(input, inFrames, channels, sampleRate, speed, out))
-        return pickSamples(input, inFrames, channels, outFrames);
-    out.resize(static_cast<size_t>(outFrames * channels), 0.0f);
+struct KestAudioStretch::Impl {
+    int channels = 1;
+    int sampleRate = 48000;
+    FilterGraphPtr graph;
+    AVFilterContext* source = nullptr;  // owned by graph
+    AVFilterContext* sink = nullptr;    // owned by graph
+    int64_t pts = 0;
+    std::vector<float> pending;  // stretched frames not yet pulled
+    size_t pendingRead = 0;
+
+    bool drain() {
+        FramePtr frame = makeFrame();
+        for (;;) {
+            int err = av_buffersink_get_frame(sink, frame.get());
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+                return true;
+            if (err < 0)
+                return false;
+            const float* data = reinterpret_cast<const float*>(frame->data[0]);
+            pending.insert(pending.end(), data, data + size_t(frame->nb_samples) * channels);
+            av_frame_unref(frame.get());
+        }
+    }
+};
+
+KestAudioStretch::KestAudioStretch(int channels, int sampleRate) : d(std::make_unique<Impl>()) {
+    d->channels = std::max(1, channels);
+    d->sampleRate = std::max(1, sampleRate);
+}
+
+KestAudioStretch::~KestAudioStretch() = default;
+
+std::vector<double> KestAudioStretch::chainFor(double tempo) {
+    tempo = std::clamp(tempo, kMinTempo, kMaxTempo);
+    std::vector<double> chain;
+    while (tempo < kStepDown) {
+        chain.push_back(kStepDown);
+        tempo /= kStepDown;
+    }
+    while (tempo > kStepUp) {
+        chain.push_back(kStepUp);
+        tempo /= kStepUp;
+    }
+    chain.push_back(tempo);
+    return chain;
+}
+
+bool KestAudioStretch::reset(double tempo) {
+    d->graph.reset();
+    d->source = d->sink = nullptr;
+    d->pending.clear();
+    d->pendingRead = 0;
+    d->pts = 0;
+
+    FilterGraphPtr g(avfilter_graph_alloc());
+    if (!g)
+        return false;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, d->channels);
+    char layoutName[64] = {};
+    av_channel_layout_describe(&layout, layoutName, sizeof(layoutName));
+    av_channel_layout_uninit(&layout);
+    const std::string args = "sample_rate=" + std::to_string(d->sampleRate) +
+                             ":sample_fmt=flt:channel_layout=" + layoutName + ":time_base=1/" +
+                             std::to_string(d->sampleRate);
+    AVFilterContext* src = nullptr;
+    AVFilterContext* snk = nullptr;
+    int err = avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in",
+                                           args.c_str(), nullptr, g.get());
+    if (err >= 0)
+        err = avfilter_graph_create_filter(&snk, avfilter_get_by_name("abuffersink"), "out",
+                                           nullptr, nullptr, g.get());
+    if (err >= 0) {
+        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
+        err = av_opt_set_int_list(snk, "sample_fmts", formats, AV_SAMPLE_FMT_NONE,
+                                  AV_OPT_SEARCH_CHILDREN);
+    }
+    AVFilterContext* prev = src;
+    int index = 0;
+    for (double factor : chainFor(tempo)) {
+        if (err < 0)
+            break;
+        // Set as a double, not parsed from text: no locale can change the value.
+        const std::string name = "atempo" + std::to_string(index++);
+        AVFilterContext* f =
+            avfilter_graph_alloc_filter(g.get(), avfilter_get_by_name("atempo"), name.c_str());
+        err = f ? av_opt_set_double(f, "tempo", factor, AV_OPT_SEARCH_CHILDREN) : AVERROR(ENOMEM);
+        if (err >= 0)
+            err = avfilter_init_str(f, nullptr);
+        if (err >= 0)
+            err = avfilter_link(prev, 0, f, 0);
+        prev = f;
+    }
+    if (err >= 0)
+        err = avfilter_link(prev, 0, snk, 0);
+    if (err >= 0)
+        err = avfilter_graph_config(g.get(), nullptr);
+    if (err < 0) {
+        std::fprintf(stderr, "[Kest] audio stretch graph failed: %s\n", errorText(err).c_str());
+        return false;
+    }
+    d->graph = std::move(g);
+    d->source = src;
+    d->sink = snk;
+    return true;
+}
+
+bool KestAudioStretch::push(const float* interleaved, int frames) {
+    if (!d->graph)
+        return false;
+    if (frames <= 0)
+        return true;
+    FramePtr frame = makeFrame();
+    frame->format = AV_SAMPLE_FMT_FLT;
+    frame->sample_rate = d->sampleRate;
+    av_channel_layout_default(&frame->ch_layout, d->channels);
+    frame->nb_samples = frames;
+    frame->pts = d->pts;
+    d->pts += frames;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return false;
+    std::memcpy(frame->data[0], interleaved, sizeof(float) * size_t(frames) * d->channels);
+    if (av_buffersrc_add_frame(d->source, frame.get()) < 0)
+        return false;
+    return d->drain();
+}
+
+bool KestAudioStretch::finish() {
+    if (!d->graph)
+        return false;
+    if (av_buffersrc_add_frame(d->source, nullptr) < 0)
+        return false;
+    return d->drain();
+}
+
+int KestAudioStretch::pull(float* interleaved, int maxFrames) {
+    const size_t available = (d->pending.size() - d->pendingRead) / d->channels;
+    const size_t n = std::min<size_t>(available, std::max(0, maxFrames));
+    std::copy_n(d->pending.data() + d->pendingRead, n * d->channels, interleaved);
+    d->pendingRead += n * d->channels;
+    if (d->pendingRead == d->pending.size()) {
+        d->pending.clear();
+        d->pendingRead = 0;
+    }
+    return static_cast<int>(n);
+}
+
+std::vector<float> KestAudioStretch::stretch(const float* interleaved, int inFrames, int outFrames,
+                                             int channels, int sampleRate) {
+    channels = std::max(1, channels);
+    std::vector<float> out(size_t(std::max(0, outFrames)) * channels, 0.0f);
+    if (outFrames <= 0 || inFrames <= 0 || !interleaved)
+        return out;
+    if (inFrames == outFrames) {
+        std::copy_n(interleaved, out.size(), out.begin());
+        return out;
+    }
+    KestAudioStretch s(channels, sampleRate);
+    if (!s.reset(double(inFrames) / outFrames) || !s.push(interleaved, inFrames) || !s.finish())
+        return out;  // silence rather than wrong audio
+    s.pull(out.data(), outFrames);
     return out;
 }
 

@@ -18,41 +18,40 @@ void setError(std::string* error, std::string text) {
         *error = std::move(text);
 }
 
-// Splits text into lines (LF or CRLF), each without comment, trimmed.
-std::vector<std::string_view> contentLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
-            line.remove_prefix(1);
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.remove_suffix(1);
-        if (!line.empty())
-            lines.push_back(line);
-        pos = end + 1;
+// Walks the text's content lines (LF or CRLF), each without comment and trimmed, skipping
+// empty ones; no copy of the text is made.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        while (pos_ <= text_.size()) {
+            size_t end = text_.find('\n', pos_);
+            if (end == std::string_view::npos)
+                end = text_.size();
+            line = text_.substr(pos_, end - pos_);
+            pos_ = end + 1;
+            if (size_t hash = line.find('#'); hash != std::string_view::npos)
+                line = line.substr(0, hash);
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+                line.remove_prefix(1);
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.remove_suffix(1);
+            if (!line.empty())
+                return true;
+        }
+        return false;
     }
-    return lines;
-}
 
-std::vector<std::string_view> tokens(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
+  private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+std::string_view firstToken(std::string_view line) {
+    size_t end = 0;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+        ++end;
+    return line.substr(0, end);
 }
 
 bool toDouble(std::string_view t, double& out) {
@@ -62,11 +61,20 @@ bool toDouble(std::string_view t, double& out) {
     return ec == std::errc() && ptr == t.data() + t.size() && std::isfinite(out);
 }
 
+// The whitespace-separated numbers of a line into `out` (reused); false at a non-number.
 bool numbers(std::string_view line, std::vector<double>& out) {
     out.clear();
-    for (std::string_view t : tokens(line)) {
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i == start)
+            break;
         double v;
-        if (!toDouble(t, v))
+        if (!toDouble(line.substr(start, i - start), v))
             return false;
         out.push_back(v);
     }
@@ -93,19 +101,19 @@ int exactCubeRoot(size_t n) {
 }  // namespace
 
 std::optional<KestLut3D> parseCubeLut(std::string_view text, std::string* error) {
-    auto lines = contentLines(text);
-    if (lines.empty()) {
+    LineReader reader(text);
+    std::string_view line;
+    if (!reader.next(line)) {
         setError(error, "empty file");
         return std::nullopt;
     }
     KestLut3D lut;
-    size_t i = 0;
     std::vector<double> v;
-    for (; i < lines.size() && startsWithLetter(lines[i]); ++i) {
-        auto tok = tokens(lines[i]);
-        std::string_view key = tok[0];
+    bool more = true;
+    for (; more && startsWithLetter(line); more = reader.next(line)) {
+        std::string_view key = firstToken(line);
         if (key == "TITLE") {
-            std::string_view rest = lines[i].substr(5);
+            std::string_view rest = line.substr(key.size());
             while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
                 rest.remove_prefix(1);
             if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
@@ -113,7 +121,7 @@ std::optional<KestLut3D> parseCubeLut(std::string_view text, std::string* error)
             lut.title = std::string(rest);
             continue;
         }
-        if (!numbers(lines[i].substr(key.size()), v)) {
+        if (!numbers(line.substr(key.size()), v)) {
             setError(error, "not a number in " + std::string(key));
             return std::nullopt;
         }
@@ -159,29 +167,47 @@ std::optional<KestLut3D> parseCubeLut(std::string_view text, std::string* error)
             return std::nullopt;
         }
     const size_t n = size_t(lut.size) * lut.size * lut.size;
-    if (lines.size() - i != n) {
-        setError(error, "expected " + std::to_string(n) + " data lines, found " +
-                            std::to_string(lines.size() - i));
-        return std::nullopt;
-    }
     lut.table.resize(n * 3);
-    for (size_t e = 0; e < n; ++e, ++i) {
-        if (!numbers(lines[i], v) || v.size() != 3) {
+    size_t e = 0;
+    for (; more; more = reader.next(line), ++e) {
+        if (e == n) {
+            setError(error, "more than " + std::to_string(n) + " data lines");
+            return std::nullopt;
+        }
+        if (!numbers(line, v) || v.size() != 3) {
             setError(error, "bad data line " + std::to_string(e + 1));
             return std::nullopt;
         }
         for (int c = 0; c < 3; ++c)
             lut.table[e * 3 + c] = toFixed(v[c]);
     }
+    if (e != n) {
+        setError(error,
+                 "expected " + std::to_string(n) + " data lines, found " + std::to_string(e));
+        return std::nullopt;
+    }
     return lut;
 }
 
 std::optional<KestLut3D> parse3dlLut(std::string_view text, std::string* error) {
-    auto lines = contentLines(text);
-    std::vector<std::vector<double>> rows;
-    std::vector<double> v;
-    for (std::string_view line : lines) {
-        std::string_view key = tokens(line)[0];
+    // First pass: validate, count the data lines, find the mesh line and the largest value.
+    LineReader reader(text);
+    std::string_view line;
+    std::vector<double> v, firstRow;
+    size_t rows = 0;
+    double maxValue = 0;        // over every row but a mesh line
+    bool firstRowValid = true;  // as a data row (three integers 0..65535)
+    bool badLater = false;      // a later row that is not three integers 0..65535
+    auto validData = [](const std::vector<double>& r) {
+        if (r.size() != 3)
+            return false;
+        for (double x : r)
+            if (x < 0 || x != std::floor(x) || x > 65535)
+                return false;
+        return true;
+    };
+    while (reader.next(line)) {
+        std::string_view key = firstToken(line);
         if (key == "3DMESH" || key == "Mesh" || key == "LUT8" || key == "gamma")
             continue;
         if (startsWithLetter(line)) {
@@ -192,22 +218,32 @@ std::optional<KestLut3D> parse3dlLut(std::string_view text, std::string* error) 
             setError(error, "not a number");
             return std::nullopt;
         }
-        rows.push_back(v);
+        if (rows == 0) {
+            firstRow = v;
+            firstRowValid = validData(v);
+        } else {
+            if (!validData(v))
+                badLater = true;
+            else
+                for (double x : v)
+                    maxValue = std::max(maxValue, x);
+        }
+        ++rows;
     }
-    if (rows.empty()) {
+    if (rows == 0) {
         setError(error, "empty file");
         return std::nullopt;
     }
-    size_t firstData = 0;
+    bool mesh = false;
     int size = -1;
-    if (rows[0].size() != 3) {
-        size = static_cast<int>(rows[0].size());
-        firstData = 1;
-    } else if (exactCubeRoot(rows.size()) >= 0) {
-        size = exactCubeRoot(rows.size());
-    } else if (rows.size() == 28 && rows[0][0] < rows[0][1] && rows[0][1] < rows[0][2]) {
+    if (firstRow.size() != 3) {
+        mesh = true;
+        size = static_cast<int>(firstRow.size());
+    } else if (exactCubeRoot(rows) >= 0) {
+        size = exactCubeRoot(rows);
+    } else if (rows == 28 && firstRow[0] < firstRow[1] && firstRow[1] < firstRow[2]) {
+        mesh = true;
         size = 3;
-        firstData = 1;
     }
     if (size < 0) {
         setError(error, "missing size: no mesh line and the line count is not a cube");
@@ -218,41 +254,41 @@ std::optional<KestLut3D> parse3dlLut(std::string_view text, std::string* error) 
         return std::nullopt;
     }
     const size_t n = size_t(size) * size * size;
-    if (rows.size() - firstData != n) {
+    if (rows - (mesh ? 1 : 0) != n) {
         setError(error, "expected " + std::to_string(n) + " data lines, found " +
-                            std::to_string(rows.size() - firstData));
+                            std::to_string(rows - (mesh ? 1 : 0)));
         return std::nullopt;
     }
-    double maxValue = 0;
-    for (size_t e = firstData; e < rows.size(); ++e) {
-        if (rows[e].size() != 3) {
-            setError(error, "bad data line " + std::to_string(e - firstData + 1));
-            return std::nullopt;
-        }
-        for (double x : rows[e]) {
-            if (x < 0 || x != std::floor(x) || x > 65535) {
-                setError(error, "data values must be integers 0..65535");
-                return std::nullopt;
-            }
-            maxValue = std::max(maxValue, x);
-        }
+    if (badLater || (!mesh && !firstRowValid)) {
+        setError(error, "data lines must be three integers 0..65535");
+        return std::nullopt;
     }
+    if (!mesh)
+        maxValue = std::max({maxValue, firstRow[0], firstRow[1], firstRow[2]});
     int bits = 10;
     while (bits < 16 && maxValue > double((1 << bits) - 1))
         bits += 2;
     const double scale = double((1 << bits) - 1);
 
+    // Second pass: fill the table (red slowest, blue fastest in the file).
     KestLut3D lut;
     lut.size = size;
     lut.table.resize(n * 3);
-    size_t e = firstData;
-    for (int r = 0; r < size; ++r)
-        for (int g = 0; g < size; ++g)
-            for (int b = 0; b < size; ++b, ++e) {
-                size_t idx = ((size_t(b) * size + g) * size + r) * 3;
-                for (int c = 0; c < 3; ++c)
-                    lut.table[idx + c] = toFixed(rows[e][c] / scale);
-            }
+    LineReader fill(text);
+    size_t row = 0, e = 0;
+    while (fill.next(line)) {
+        std::string_view key = firstToken(line);
+        if (key == "3DMESH" || key == "Mesh" || key == "LUT8" || key == "gamma")
+            continue;
+        if (row++ == 0 && mesh)
+            continue;
+        numbers(line, v);
+        const size_t r = e / (size_t(size) * size), g = (e / size) % size, b = e % size;
+        const size_t idx = ((b * size + g) * size + r) * 3;
+        for (int c = 0; c < 3; ++c)
+            lut.table[idx + c] = toFixed(v[c] / scale);
+        ++e;
+    }
     return lut;
 }
 

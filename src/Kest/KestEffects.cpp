@@ -11,6 +11,7 @@
 #include "Kest/KestFFmpeg.h"
 #include "Kest/KestLensTemplate.h"
 #include "Kest/KestMotionAnalysis.h"
+#include "Kest/KestTimelineState.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -22,6 +23,8 @@ namespace kest {
 
 namespace {
 
+// Slice threads per graph: several pipelines (player, thumbnails, export) may run at once.
+constexpr int kGraphThreads = 4;
 constexpr double kBrightnessSpan = 0.25;
 constexpr double kTemperatureRedBlueGain = 0.15;
 constexpr double kTintGreenGain = 0.10;
@@ -112,6 +115,19 @@ struct KestEffects::Impl {
                !motion->frames.empty();
     }
     bool lutActive() const { return light.lutEnabled && lut; }
+    bool setRepairLocked(const KestRepairValues& values) {
+        if (values.lensTemplatePath != repair.lensTemplatePath || (!lens && values.lensEnabled)) {
+            lens.reset();
+            if (!values.lensTemplatePath.empty()) {
+                std::string why;
+                lens = KestLensTemplate::load(values.lensTemplatePath, &why);
+                if (!lens)
+                    std::fprintf(stderr, "[Kest] lens template refused: %s\n", why.c_str());
+            }
+        }
+        repair = values;
+        return !values.lensEnabled || lens.has_value();
+    }
     bool buildGraph(const std::string& description, int width, int height);
     bool runGraph(KestPicture& picture);
     void stabilize(KestPicture& picture, int64_t frame) const;
@@ -193,7 +209,7 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     FilterGraphPtr g(avfilter_graph_alloc());
     if (!g)
         return false;
-    g->nb_threads = 1;
+    g->nb_threads = kGraphThreads;
     char args[160];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
                   width, height, static_cast<int>(AV_PIX_FMT_RGBA));
@@ -294,31 +310,47 @@ void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
     const KestPicture src = picture;
     const double cx = W / 2.0, cy = H / 2.0;
     const double cosA = std::cos(-ca), sinA = std::sin(-ca);
+    // Source position of output pixel (x, y), the inverse of
+    //   out = centre + zoom * (rotate(ca) * (in - centre) + shift),
+    // is affine in x and y; it is stepped along each row in 16.16 fixed point.
+    constexpr int kShift = 16;
+    constexpr double kOne = 1 << kShift;
+    const int64_t stepX = std::llround(cosA / zoom * kOne);
+    const int64_t stepY = std::llround(sinA / zoom * kOne);
     for (int y = 0; y < H; ++y) {
+        const double px = (0.5 - cx) / zoom - cdx * W;
+        const double py = (y + 0.5 - cy) / zoom - cdy * H;
+        int64_t sx = std::llround((cx + cosA * px - sinA * py - 0.5) * kOne);
+        int64_t sy = std::llround((cy + sinA * px + cosA * py - 0.5) * kOne);
         uint8_t* out = picture.row(y);
-        for (int x = 0; x < W; ++x, out += 4) {
-            // Inverse of: out = centre + zoom * (rotate(ca) * (in - centre) + shift).
-            double px = (x + 0.5 - cx) / zoom - cdx * W;
-            double py = (y + 0.5 - cy) / zoom - cdy * H;
-            double sx = cx + cosA * px - sinA * py - 0.5;
-            double sy = cy + sinA * px + cosA * py - 0.5;
-            int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            double fx = sx - x0, fy = sy - y0;
-            double acc[4] = {0, 0, 0, 0};
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 2; ++i) {
-                    int xi = x0 + i, yj = y0 + j;
-                    double wgt = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
-                    if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
-                        acc[3] += wgt * 255;  // black, opaque
-                        continue;
-                    }
-                    const uint8_t* p = src.at(xi, yj);
-                    for (int c = 0; c < 4; ++c)
-                        acc[c] += wgt * p[c];
+        for (int x = 0; x < W; ++x, out += 4, sx += stepX, sy += stepY) {
+            const int x0 = static_cast<int>(sx >> kShift), y0 = static_cast<int>(sy >> kShift);
+            const int fx = static_cast<int>((sx >> (kShift - 8)) & 255);  // weights in 1/256
+            const int fy = static_cast<int>((sy >> (kShift - 8)) & 255);
+            const int w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < W && y0 + 1 < H) {
+                const uint8_t* p00 = src.at(x0, y0);
+                const uint8_t* p10 = p00 + src.stride;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = static_cast<uint8_t>((p00[c] * w[0] + p00[4 + c] * w[1] +
+                                                   p10[c] * w[2] + p10[4 + c] * w[3] + 32768) >>
+                                                  16);
+                continue;
+            }
+            // At the border: pixels outside the picture count as opaque black.
+            int acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const int xi = x0 + (k & 1), yj = y0 + (k >> 1);
+                if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
+                    acc[3] += 255 * w[k];
+                    continue;
                 }
+                const uint8_t* p = src.at(xi, yj);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += p[c] * w[k];
+            }
             for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
+                out[c] = static_cast<uint8_t>((acc[c] + 32768) >> 16);
         }
     }
 }
@@ -328,17 +360,17 @@ KestEffects::~KestEffects() = default;
 
 bool KestEffects::setRepair(const KestRepairValues& values) {
     std::lock_guard lock(d->mutex);
-    if (values.lensTemplatePath != d->repair.lensTemplatePath || (!d->lens && values.lensEnabled)) {
-        d->lens.reset();
-        if (!values.lensTemplatePath.empty()) {
-            std::string why;
-            d->lens = KestLensTemplate::load(values.lensTemplatePath, &why);
-            if (!d->lens)
-                std::fprintf(stderr, "[Kest] lens template refused: %s\n", why.c_str());
-        }
-    }
-    d->repair = values;
-    return !values.lensEnabled || d->lens.has_value();
+    return d->setRepairLocked(values);
+}
+
+void KestEffects::configure(const KestEffectSettings& settings) {
+    std::lock_guard lock(d->mutex);
+    d->setRepairLocked(settings.repair);
+    d->light = settings.lightRoom;
+    d->lut = settings.lut;
+    d->lutPath = settings.lut ? settings.lutPath : std::string();
+    d->renderMode = settings.renderMode;
+    d->motion = settings.motion;
 }
 
 KestRepairValues KestEffects::repair() const {
@@ -373,6 +405,12 @@ bool KestEffects::setLutFile(const std::string& path, std::string* error) {
 std::string KestEffects::lutFile() const {
     std::lock_guard lock(d->mutex);
     return d->lutPath;
+}
+
+void KestEffects::setLut(std::shared_ptr<const KestLut3D> table, const std::string& path) {
+    std::lock_guard lock(d->mutex);
+    d->lut = std::move(table);
+    d->lutPath = d->lut ? path : std::string();
 }
 
 void KestEffects::setRenderMode(int mode) {

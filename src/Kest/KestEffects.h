@@ -9,7 +9,8 @@
 // RGB except for the denoise, which runs in full-range 4:4:4 YUV.
 //
 // Scales (all monotone; every value is clamped to its range first; the neutral value adds no
-// filter; parameters are relative to the picture, so the look does not depend on render size):
+// filter; parameters are relative to the picture, so the look does not depend on render size,
+// except the denoise, which smooths pixel neighbourhoods at every size):
 // - lens: KestLensTemplate.h; the level 0..100 scales k1, k2 and zoom-1. Level 0 or no readable
 //   template: nothing.                                      -> lenscorrection (+crop/pad, scale)
 // - stabilisation, level 0..100: smooths the analysed camera path (KestMotionAnalysis.h) over
@@ -36,7 +37,7 @@
 // below width/2) and the result on the right half; other modes count as 0.
 //
 // The graph is rebuilt only when its description (from the values) or the picture size
-// changes. Pictures are KestPicture (RGBA).
+// changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA).
 //
 // Threads: any thread; public methods lock, so the main thread may set values while a render
 // thread applies them (a frame being processed finishes with the values it started with).
@@ -51,6 +52,7 @@ namespace kest {
 
 struct KestMotionAnalysis;
 struct KestLut3D;
+struct KestEffectSettings;
 
 struct KestRepairValues {
     bool lensEnabled = false;
@@ -76,7 +78,7 @@ struct KestLightRoomValues {
     int temperature = kNeutralTemperature;
     int tint = 0;
     int vignette = 0;
-    bool lutEnabled = false;
+    bool lutEnabled = false;  // the 3D LUT stage switch
     bool operator==(const KestLightRoomValues&) const = default;
 };
 
@@ -98,7 +100,13 @@ class KestEffects {
     // Parses a .cube or .3dl file; on failure keeps the previous table and returns false. An
     // empty path removes the table.
     bool setLutFile(const std::string& path, std::string* error = nullptr);
+    // A table parsed elsewhere (the LUT facet parses once; every renderer shares it); null
+    // removes the table. `path` is what lutFile() answers.
+    void setLut(std::shared_ptr<const KestLut3D> table, const std::string& path);
     std::string lutFile() const;
+
+    // All values at once, from a timeline's settings (the LUT table shared, not parsed again).
+    void configure(const KestEffectSettings& settings);
 
     void setRenderMode(int mode);
     int renderMode() const;

@@ -1,5 +1,7 @@
+#include "Kest/KestDecMgr.h"
 #include "Kest/KestFactory.h"
 #include "Kest/KestRuntime.h"
+#include "Kest/KestSnapshotStream.h"
 
 namespace kest {
 
@@ -9,6 +11,9 @@ void registerEngineClasses() {
     registerClass(CLSID_CKestFactory, [] {
         return static_cast<IUnknown*>(static_cast<IKestFactory*>(new KestFactory));
     });
+    registerClass(CLSID_CDecMgr, [] { return static_cast<IUnknown*>(new KestDecMgr); });
+    registerClass(CLSID_CSnapshotStream,
+                  [] { return static_cast<IUnknown*>(new KestSnapshotStream()); });
 }
 
 }  // namespace kest

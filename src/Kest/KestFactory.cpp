@@ -2,6 +2,7 @@
 
 #include "Kest/KestComPtr.h"
 #include "Kest/KestMediaEncoder.h"
+#include "Kest/KestPlayer.h"
 #include "Kest/KestPropertyStore.h"
 #include "Kest/KestStrings.h"
 #include "Kest/KestTimeline.h"
@@ -36,8 +37,8 @@ HRESULT KestFactory::CreateTimeline(const wchar_t* path, int32_t, IUnknown** obj
 HRESULT KestFactory::CreatePlayer(IUnknown** object) {
     if (!object)
         return E_POINTER;
-    *object = nullptr;
-    return E_NOTIMPL;
+    *object = static_cast<IKestPlayer*>(new KestPlayer(factoryPlayerOptions()));
+    return S_OK;
 }
 
 HRESULT KestFactory::CreateMediaEncoder(int32_t, IUnknown** object) {

@@ -178,9 +178,10 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::decodeTo(int64_t inde
     if (index < 0 || index >= probe_->frameCount())
         return std::nullopt;
     const int64_t ahead = pending_ ? pending_->index : lastIndex_;
-    // Decoding on is never slower than a seek that would land at or before the current point.
+    // Decoding on is never slower than a seek that would land at or before the next picture
+    // (so sequential reading runs through keyframes without flushing the decoder).
     const bool forward =
-        lastIndex_ >= 0 && index > lastIndex_ && keyframeAtOrBefore(index) <= ahead;
+        lastIndex_ >= 0 && index > lastIndex_ && keyframeAtOrBefore(index) <= ahead + 1;
     if (!forward && !seekFor(index))
         return std::nullopt;
 

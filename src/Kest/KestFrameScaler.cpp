@@ -1,5 +1,9 @@
 #include "Kest/KestFrameScaler.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace {
 
 AVPixelFormat avFormat(KestPixelFormat f) {
@@ -42,6 +46,39 @@ AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
 
 }  // namespace
 
+namespace {
+// Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
+constexpr int kScaleThreads = 4;
+}  // namespace
+
+SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange,
+                                     int dstW, int dstH, AVPixelFormat dstFormat) {
+    const Setup setup{srcW, srcH, srcFormat, fullRange, dstW, dstH, dstFormat};
+    if (sws_ && setup == setup_)
+        return sws_.get();
+    sws_.reset(sws_alloc_context());
+    SwsContext* ctx = sws_.get();
+    if (!ctx)
+        return nullptr;
+    av_opt_set_int(ctx, "srcw", srcW, 0);
+    av_opt_set_int(ctx, "srch", srcH, 0);
+    av_opt_set_int(ctx, "src_format", srcFormat, 0);
+    av_opt_set_int(ctx, "dstw", dstW, 0);
+    av_opt_set_int(ctx, "dsth", dstH, 0);
+    av_opt_set_int(ctx, "dst_format", dstFormat, 0);
+    av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
+    // Source range as the picture says; out: full range for RGBA, limited for YUV.
+    av_opt_set_int(ctx, "src_range", fullRange ? 1 : 0, 0);
+    av_opt_set_int(ctx, "dst_range", dstFormat == AV_PIX_FMT_RGBA ? 1 : 0, 0);
+    av_opt_set_int(ctx, "threads", kScaleThreads, 0);
+    if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+        sws_.reset();
+        return nullptr;
+    }
+    setup_ = setup;
+    return ctx;
+}
+
 KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index, int width,
                                            int height, KestPixelFormat format) {
     if (!picture || picture->width <= 0 || picture->height <= 0)
@@ -55,10 +92,10 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
             return nullptr;
         return wrap(std::move(ref), index, format);
     }
-    SwsContext* ctx = sws_getCachedContext(sws_.release(), picture->width, picture->height,
-                                           AVPixelFormat(picture->format), w, h, out, SWS_BILINEAR,
-                                           nullptr, nullptr, nullptr);
-    sws_.reset(ctx);
+    bool jpegRange = false;
+    const AVPixelFormat in = plainFormat(AVPixelFormat(picture->format), jpegRange);
+    const bool fullRange = jpegRange || picture->color_range == AVCOL_RANGE_JPEG;
+    SwsContext* ctx = context(picture->width, picture->height, in, fullRange, w, h, out);
     if (!ctx)
         return nullptr;
     kest::FramePtr dst = kest::makeFrame();
@@ -69,9 +106,8 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     dst->format = out;
     if (av_frame_get_buffer(dst.get(), 0) < 0)
         return nullptr;
-    if (sws_scale(ctx, picture->data, picture->linesize, 0, picture->height, dst->data,
-                  dst->linesize) != h) {
+    // The scaler reads the planes only; its frame API takes a non-const picture.
+    if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
         return nullptr;
-    }
     return wrap(std::move(dst), index, format);
 }

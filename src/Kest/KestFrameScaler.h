@@ -14,5 +14,18 @@ class KestFrameScaler {
                               KestPixelFormat format);
 
   private:
+    struct Setup {
+        int srcW = 0, srcH = 0;
+        AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
+        bool fullRange = false;
+        int dstW = 0, dstH = 0;
+        AVPixelFormat dstFormat = AV_PIX_FMT_NONE;
+        bool operator==(const Setup&) const = default;
+    };
+    // The scaler for this conversion, made anew only when the conversion changes.
+    SwsContext* context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange, int dstW,
+                        int dstH, AVPixelFormat dstFormat);
+
     kest::SwsContextPtr sws_;
+    Setup setup_;
 };

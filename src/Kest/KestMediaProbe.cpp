@@ -8,10 +8,16 @@
 
 #include "Kest/KestFFmpeg.h"
 #include "Kest/KestLocalInput.h"
+#include "Kest/KestMp4SampleTable.h"
 
 namespace {
 
 using kest::FormatContextPtr;
+
+// MP4/MOV: sample tables we can read ourselves (KestMp4SampleTable).
+bool hasTrackTables(const AVInputFormat* format) {
+    return format && std::string(format->name).find("mov") != std::string::npos;
+}
 
 // Containers whose demuxer holds every sample in its index (so counting needs no packet read).
 bool hasCompleteSampleIndex(const AVInputFormat* format) {
@@ -218,20 +224,29 @@ bool KestMediaProbeBuilder::indexFromContainer(AVFormatContext* fmt, KestMediaPr
     const int entries = avformat_index_get_entries_count(st);
     if (entries <= 0)
         return false;
-    int64_t position = 0;  // decode-order position among the samples that are shown
+    int64_t shown = 0;     // samples shown, in decode order
+    int64_t present = -1;  // of those, how many the file really holds
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry* e = avformat_index_get_entry(st, i);
         if (!e || (e->flags & AVINDEX_DISCARD_FRAME))
             continue;
         // A sample past the end of a cut-off file is not there to decode.
-        if (fileSize > 0 && e->pos + e->size > fileSize)
-            break;
+        if (present < 0 && fileSize > 0 && e->pos + e->size > fileSize)
+            present = shown;
         if (e->flags & AVINDEX_KEYFRAME)
-            p.keyframes_.push_back(position);
-        ++position;
+            p.keyframes_.push_back(shown);
+        ++shown;
     }
-    p.frameCount_ = position;
-    return position > 0 && !p.keyframes_.empty();
+    p.frameCount_ = present < 0 ? shown : present;
+    // The index gives each keyframe's decode position: exact for closed GOPs. Where the track's
+    // own tables say where the keyframes show (open GOPs), and agree on the count, use them.
+    if (hasTrackTables(fmt->iformat)) {
+        const std::optional<KestMp4SampleTable> table = KestMp4SampleTable::read(p.path_, st->id);
+        if (table && table->shownCount() == shown)
+            p.keyframes_ = table->keyframes();
+    }
+    std::erase_if(p.keyframes_, [&](int64_t k) { return k >= p.frameCount_; });
+    return p.frameCount_ > 0 && !p.keyframes_.empty();
 }
 
 bool KestMediaProbeBuilder::scanPackets(AVFormatContext* fmt, KestMediaProbe& p) {

@@ -38,11 +38,12 @@ class KestMediaProbe {
     int height() const { return height_; }
     KestRational frameRate() const { return frameRate_; }
     int64_t frameCount() const { return frameCount_; }
-    // Ascending source frame indexes of the keyframes: decoding that starts at the keyframe
-    // at or before frame n reaches n with every reference in place. Taken from the
-    // container's sample index where it has a complete one (decode-order position of each
-    // sync sample, exact for closed GOPs; for an open GOP a lower bound that the frame source
-    // refines from the keyframe's own time stamp), else from a scan of the packets.
+    // Ascending source frame indexes (presentation order) of the keyframes: decoding that
+    // starts at the keyframe at or before frame n reaches n with every reference in place.
+    // MP4/MOV: from the track's sample tables (exact, open GOPs included). Other containers
+    // with a complete sample index (AVI): each sync sample's decode position, exact for closed
+    // GOPs and otherwise a lower bound that the frame source refines from the keyframe's own
+    // time stamp. Without an index: from a scan of the packets' time stamps (exact).
     const std::vector<int64_t>& keyframes() const { return keyframes_; }
     // The last keyframe at or before `frame` (the first keyframe when none is).
     int64_t keyframeAtOrBefore(int64_t frame) const;

@@ -4,8 +4,11 @@
 // first), rows `stride` bytes apart. The frame pipeline converts decoded frames to this at the
 // render size before the effects and, for the encoder, from it afterwards. No FFmpeg type here.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "Kest/KestVideoFrame.h"
 
 namespace kest {
 
@@ -23,6 +26,17 @@ struct KestPicture {
         p.height = height;
         p.stride = width * 4;
         p.pixels.assign(static_cast<size_t>(p.stride) * height, 0);
+        return p;
+    }
+    // A copy of an RGBA frame from the frame source; empty for another pixel format. (When the
+    // effects are neutral, KestEffects::isNeutral(), the frame can be shown as it is.)
+    static KestPicture copyOf(const KestVideoFrame& frame) {
+        if (frame.format() != KestPixelFormat::Rgba)
+            return {};
+        KestPicture p = make(frame.width(), frame.height());
+        for (int y = 0; y < p.height; ++y)
+            std::copy_n(frame.plane(0) + static_cast<ptrdiff_t>(y) * frame.stride(0), p.stride,
+                        p.row(y));
         return p;
     }
     bool isEmpty() const { return width <= 0 || height <= 0 || pixels.empty(); }

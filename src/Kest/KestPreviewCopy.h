@@ -29,4 +29,8 @@ struct KestPreviewCopy {
     ~KestPreviewCopy();
 };
 
+// Records a preview file so that it is removed when the process ends, if no holder removed it
+// before. Any thread.
+void registerPreviewCopyPath(const std::string& path);
+
 }  // namespace kest

@@ -116,6 +116,8 @@ struct KestRenderer::Impl {
     std::string lutPath;
     KestEffects effects;
     bool effectsNeutral = true;
+    bool timingChanged = false;
+    KestSize stateSize;
 
     // Readers.
     std::unique_ptr<KestFrameSource> source;
@@ -209,15 +211,26 @@ bool KestRenderer::refresh() {
     const uint64_t gen = st.generation();
     const bool on = st.markdownsEnabled();
     auto preview = d->options.usePreviewCopy ? st.previewCopy() : nullptr;
+    d->timingChanged = false;
     if (gen == d->generation && on == d->switchOn && preview == d->seenPreview)
         return false;
+    // Each edit bumps the generation once; effect edits bump the effects generation too, and a
+    // render-size change alters no timing. Anything else changed the time map (a size changed
+    // and changed back counts as a time map edit: a harmless false alarm).
+    const uint64_t egenNow = st.effectsGeneration();
+    const KestSize stateSize = st.renderSize();
+    const bool stateSizeChanged =
+        stateSize.width != d->stateSize.width || stateSize.height != d->stateSize.height;
+    d->stateSize = stateSize;
+    const uint64_t picture = (egenNow - d->effectsGeneration) + (stateSizeChanged ? 1 : 0);
+    d->timingChanged = on != d->switchOn || gen - d->generation > picture;
     d->generation = gen;
     d->switchOn = on;
     d->map = st.timeMapSnapshot();
 
     KestSize size = d->options.outputSize;
     if (size.width <= 0 || size.height <= 0)
-        size = st.renderSize();
+        size = stateSize;
     const bool sizeChanged = size.width != d->size.width || size.height != d->size.height;
     d->size = size;
 
@@ -235,9 +248,10 @@ bool KestRenderer::refresh() {
     if (sizeChanged || previewChanged)
         d->dropReaders();
 
-    const uint64_t egen = st.effectsGeneration();
-    if (egen != d->effectsGeneration && d->options.applyEffects) {
-        d->effectsGeneration = egen;
+    const uint64_t egen = egenNow;
+    const bool effectsChanged = egen != d->effectsGeneration;
+    d->effectsGeneration = egen;
+    if (effectsChanged && d->options.applyEffects) {
         KestEffectSettings e = st.effects();
         d->effects.setRepair(e.repair);
         d->effects.setLightRoom(e.lightRoom);
@@ -252,6 +266,10 @@ bool KestRenderer::refresh() {
         d->lastPicture.reset();
     }
     return true;
+}
+
+bool KestRenderer::timingChanged() const {
+    return d->timingChanged;
 }
 
 bool KestRenderer::marksApplied() const {
@@ -293,11 +311,23 @@ bool KestRenderer::usingPreviewCopy() const {
     return d->preview != nullptr;
 }
 
+KestRenderedFrame KestRenderer::renderSourceFrame(int64_t sourceFrame) {
+    KestRenderedFrame out;
+    if (sourceFrame < 0 || sourceFrame >= d->map.sourceDuration())
+        return out;
+    out.position.sourceFrame = sourceFrame;
+    return render(std::move(out));
+}
+
 KestRenderedFrame KestRenderer::renderFrame(int64_t r) {
     KestRenderedFrame out;
     out.position = locate(r);
     if (!out.position.valid())
         return out;
+    return render(std::move(out));
+}
+
+KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     const int64_t f = out.position.sourceFrame;
     if (f == d->lastFrame && d->lastPicture) {
         out.picture = d->lastPicture;
@@ -366,7 +396,8 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
                                  src.begin() + j * ch);
         }
         if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack)
-            src = stretchKeepingPitch(src.data(), p.sourceCount, ch, rate, p.renderCount);
+            src = KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount), ch,
+                                            rate);
         src.resize(static_cast<size_t>(p.renderCount * ch), 0.f);
         std::copy(src.begin(), src.end(), out.begin() + (p.renderStart - sampleStart) * ch);
     }

@@ -59,6 +59,10 @@ class KestRenderer {
 
     // Takes a new snapshot when the state changed since the last one; true when it did.
     bool refresh();
+    // Whether the last refresh() may have changed which source frame a rendered frame shows
+    // (a time map edit or the switch); effect, size and preview changes do not. Can answer
+    // true for an edit that was undone before the refresh.
+    bool timingChanged() const;
 
     bool marksApplied() const;
     int64_t duration() const;  // rendered frames of the snapshot
@@ -73,6 +77,8 @@ class KestRenderer {
     // The picture of rendered frame r; an invalid position and no picture outside [0,
     // duration()).
     KestRenderedFrame renderFrame(int64_t renderFrame);
+    // The picture of source frame f as it stands, without marks (a paused player's picture).
+    KestRenderedFrame renderSourceFrame(int64_t sourceFrame);
 
     int sampleRate() const;
     int channels() const;
@@ -86,6 +92,8 @@ class KestRenderer {
     size_t heldReverseFrames() const;
 
   private:
+    KestRenderedFrame render(KestRenderedFrame located);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

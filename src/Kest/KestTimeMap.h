@@ -58,8 +58,8 @@
 //   its span reversed with the mark's keep-reverse-audio switch on, silence with it off; holds
 //   are silent.
 //
-// Threads: a plain value class, not locked. The mark book edits it on the main thread and hands
-// copies (snapshots) to engine threads.
+// Threads: a plain value class, not locked. The timeline state (KestTimelineState) keeps it
+// under its lock; renderers work on copies (timeMapSnapshot).
 
 #include <cstdint>
 #include <optional>
@@ -85,7 +85,7 @@ struct KestMarkValues {
 
 struct KestFreezeValues {
     int32_t position = 0;
-    int32_t length = 0;
+    int32_t length = 1;
     int32_t type = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "Kest/KestCubeLUTParser.h"
 #include "Kest/KestEffects.h"
 #include "Kest/KestMediaProbe.h"
 #include "Kest/KestMotionAnalysis.h"
@@ -28,7 +29,8 @@ namespace kest {
 struct KestEffectSettings {
     KestRepairValues repair;
     KestLightRoomValues lightRoom;
-    std::string lutPath;  // empty: no table
+    std::string lutPath;                   // empty: no table
+    std::shared_ptr<const KestLut3D> lut;  // lutPath parsed once by the LUT stage; null: none
     int renderMode = 0;
     std::shared_ptr<const KestMotionAnalysis> motion;
 };

@@ -1,7 +1,9 @@
 #include "Modal/FilmStripThumbSource.h"
 
-// Stand-in until the thumbnail streams exist: becomes a call of
-// FilmStripStreamMgr::sharedFilmStripStreamMgr().thumbImageOfFile(...) with the same arguments.
-QImage filmStripThumbImageOfFile(const QString&, int64_t, QSizeF*, bool) {
-    return {};
+#include "Modal/FilmStripStreamMgr.h"
+
+QImage filmStripThumbImageOfFile(const QString& path, int64_t timeMs, QSizeF* thumbSize,
+                                 bool startThreadToGetThumb) {
+    return FilmStripStreamMgr::sharedFilmStripStreamMgr().thumbImageOfFile(path, timeMs, thumbSize,
+                                                                           startThreadToGetThumb);
 }

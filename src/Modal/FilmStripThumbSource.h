@@ -5,9 +5,9 @@
 #include <QString>
 #include <cstdint>
 
-// Where a media object's thumbnail requests go: the process-wide thumbnail streams
-// (FilmStripStreamMgr::thumbImageOfFile). Until those streams are built this is a stand-in that
-// answers no picture and leaves *thumbSize as it is, which callers already handle as "not
-// extracted yet". Main thread.
+// Where a media object's thumbnail requests go: the process-wide thumbnail streams,
+// FilmStripStreamMgr::sharedFilmStripStreamMgr().thumbImageOfFile with the same arguments. A null
+// image means "not extracted yet"; *thumbSize receives the fitted size once the file's stream
+// knows it. Main thread.
 QImage filmStripThumbImageOfFile(const QString& path, int64_t timeMs, QSizeF* thumbSize,
                                  bool startThreadToGetThumb);

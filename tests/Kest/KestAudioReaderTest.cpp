@@ -52,7 +52,10 @@ TEST(KestAudioReader, RangesHaveExactLengthsAndJoinWithoutGaps) {
 
     const std::vector<float> all = floats(whole->read(0, 89));
     ASSERT_EQ(all.size(), size_t(144144 * 2));
-    EXPECT_NEAR(rms(std::vector<float>(all.begin() + 4800, all.end() - 4800)), 0.354, 0.03);
+    EXPECT_NEAR(rms(all), 0.354, 0.03);
+    // The tone starts at the first sample: the codec's priming packet, stamped before 0, is
+    // decoded too (without it the first half frame comes out as silence).
+    EXPECT_NEAR(rms(std::vector<float>(all.begin(), all.begin() + 2 * 512)), 0.354, 0.03);
     EXPECT_NEAR(crossingsPerSecond(all, 2, 48000), 2000, 40);
 
     // Consecutive reads continue the decode: byte for byte the same as one read.

@@ -112,6 +112,11 @@ TEST(KestEffects, NeutralValuesLeaveThePictureAsDecoded) {
     EXPECT_TRUE(fx.isNeutral());
     const KestPicture in = gradient();
     EXPECT_EQ(applied(fx, in), in);
+    // A frame from the frame source, copied into a picture, is the same pixels.
+    const uint8_t* planes[3] = {in.pixels.data(), nullptr, nullptr};
+    const int strides[3] = {in.stride, 0, 0};
+    KestVideoFrame frame(0, in.width, in.height, KestPixelFormat::Rgba, planes, strides, nullptr);
+    EXPECT_EQ(KestPicture::copyOf(frame), in);
 
     // Switches on with neutral levels, the render mode, and values set back to neutral.
     KestRepairValues repair;

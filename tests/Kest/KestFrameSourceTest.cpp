@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <random>
+#include <thread>
 
 #include "Kest/KestReverseReader.h"
 #include "KestFixtures.h"
+#include "support/TempDir.h"
 
 using namespace kestfixtures;
 
@@ -102,10 +106,34 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
     EXPECT_EQ(f->height(), 180);
     EXPECT_EQ(f->planeCount(), 3);
     EXPECT_EQ(shown(f), 33);
+}
 
-    // Full-range MJPEG comes out with black and white where they belong.
-    auto mjpeg = KestFrameSource::open(probeOf(mjpegAvi()), {0, 0, KestPixelFormat::Rgba, 0});
-    EXPECT_EQ(shown(mjpeg->frameAt(17)), 17);
+TEST(KestFrameSource, ConvertsEachSourceRangeRight) {
+    // The cells are luma 16 and 235: video black and white in limited range (H.264 here), but
+    // dark and light grey in the full range of Motion JPEG. RGBA is full range.
+    struct Case {
+        const char* name;
+        FrameCodedClip::Options options;
+        int black, white;
+    };
+    const Case cases[] = {{"h264 limited", h264Mp4(), 0, 255}, {"mjpeg full", mjpegAvi(), 16, 235}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = KestFrameSource::open(probeOf(c.options), {});
+        const int number = 17;
+        KestVideoFramePtr f = source->frameAt(number);
+        ASSERT_TRUE(f);
+        for (int cell : {0, 4, 7, 19}) {
+            const int x = (2 * (cell % FrameCodedClip::kColumns) + 1) * f->width() /
+                          (2 * FrameCodedClip::kColumns);
+            const int y = (2 * (cell / FrameCodedClip::kColumns) + 1) * f->height() /
+                          (2 * FrameCodedClip::kRows);
+            const uint8_t* px = f->plane(0) + y * f->stride(0) + 4 * x;
+            const int expected = FrameCodedClip::cellBit(number, cell) ? c.white : c.black;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(px[k], expected, 4) << cell;
+        }
+    }
 }
 
 TEST(KestFrameSource, FramesStayValidAfterTheSourceMovesOnOrGoes) {
@@ -198,4 +226,65 @@ TEST(KestReverseReader, ScalesLikeTheFrameSource) {
         EXPECT_EQ(f->width(), 80);
         EXPECT_EQ(shown(f), i);
     }
+}
+
+TEST(KestFrameSource, OneSourcePerThreadOnTheSameFile) {
+    // The player, the encoder and the thumbnails each read the clip from their own thread.
+    auto probe = probeOf(h264OpenGop());
+    ASSERT_TRUE(probe);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            auto source = KestFrameSource::open(
+                probe, {48 * (t + 1), 36 * (t + 1), KestPixelFormat::Rgba, 1});
+            std::mt19937 random(t);
+            for (int k = 0; k < 40; ++k) {
+                const int64_t i = random() % probe->frameCount();
+                if (!source || shown(source->frameAt(i)) != i)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(KestFrameSource, DamagedPicturesCostPicturesNotTheSession) {
+    // Bytes damaged in the coded pictures (the index intact): every frame is still asked for
+    // forwards, backwards and in reverse; each comes labelled with its index or not at all.
+    const std::string clip = FrameCodedClip::make(h264OpenGop());
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The index is at the end (no faststart): damage the first two thirds only.
+    std::mt19937 random(11);
+    for (int k = 0; k < 60; ++k)
+        bytes[64 + random() % (bytes.size() * 2 / 3)] = char(random());
+    TempDir dir;
+    const std::string damaged = dir.file("damaged.mp4").toStdString();
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    auto probe = KestMediaProbe::open(damaged);
+    ASSERT_TRUE(probe);
+    auto source = KestFrameSource::open(probe, {});
+    ASSERT_TRUE(source);
+    int readable = 0;
+    for (int64_t i = 0; i < probe->frameCount(); ++i) {
+        KestVideoFramePtr f = source->frameAt(i);
+        if (f) {
+            EXPECT_EQ(f->index(), i);
+            readable += shown(f) == i;
+        }
+    }
+    for (int64_t i = probe->frameCount() - 1; i >= 0; i -= 3) {
+        KestVideoFramePtr f = source->frameAt(i);
+        if (f) {
+            EXPECT_EQ(f->index(), i);
+        }
+    }
+    auto reader = KestReverseReader::open(probe, 0, probe->frameCount() - 1, {});
+    ASSERT_TRUE(reader);
+    while (KestVideoFramePtr f = reader->next())
+        EXPECT_GE(f->index(), 0);
+    EXPECT_GT(readable, 0);
 }

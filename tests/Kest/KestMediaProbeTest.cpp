@@ -1,10 +1,12 @@
 #include "Kest/KestMediaProbe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "KestFixtures.h"
 #include "support/TempDir.h"
@@ -90,17 +92,12 @@ TEST(KestMediaProbe, KeyframesComeFromTheIndex) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), keys.begin()));
 }
 
-TEST(KestMediaProbe, OpenGopKeyframesAreNeverPastTheRealOnes) {
-    // An open-GOP keyframe shows after its leading pictures; the sample index gives its decode
-    // position, which must not lie after where it shows (the frame source seeks on it).
+TEST(KestMediaProbe, OpenGopKeyframesAreWhereTheyShow) {
+    // An open-GOP keyframe shows after its leading pictures, which follow it in decode order:
+    // the decode-order index alone would put it up to three frames early.
     auto p = KestMediaProbe::open(FrameCodedClip::make(h264OpenGop()));
     ASSERT_TRUE(p);
-    const std::vector<int64_t> real = everyNth(10, 75);
-    ASSERT_EQ(p->keyframes().size(), real.size());
-    for (size_t i = 0; i < real.size(); ++i) {
-        EXPECT_LE(p->keyframes()[i], real[i]);
-        EXPECT_GT(p->keyframes()[i], i == 0 ? -1 : real[i - 1]);
-    }
+    EXPECT_EQ(p->keyframes(), everyNth(10, 75));
 }
 
 TEST(KestMediaProbe, TimecodeTrackIsIgnored) {
@@ -109,6 +106,18 @@ TEST(KestMediaProbe, TimecodeTrackIsIgnored) {
     EXPECT_EQ(p->videoFourCC(), KestMediaProbe::fourCC("H264"));
     EXPECT_GE(p->audioStream(), 0);
     EXPECT_NE(p->audioStream(), p->videoStream());
+}
+
+TEST(KestMediaProbe, CoverArtIsNotTheVideo) {
+    // The cover picture is larger than the video: picking by size alone would take it.
+    FrameCodedClip::Options o = h264Mp4();
+    o.coverArt = true;
+    auto p = KestMediaProbe::open(FrameCodedClip::make(o));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width(), 160);
+    EXPECT_EQ(p->videoFourCC(), KestMediaProbe::fourCC("H264"));
+    EXPECT_EQ(p->frameCount(), 90);
+    EXPECT_TRUE(p->hasAudio());
 }
 
 TEST(KestMediaProbe, KeyframeAtOrBefore) {
@@ -141,6 +150,9 @@ TEST(KestMediaProbe, RefusesProtocolsUrlsAndNonMediaWithoutCrashing) {
     }
     FrameCodedClip::Options cut = h264Mp4();
     cut.truncated = true;  // index at the end: cut off with the file
+    // A named pipe would block the demuxer forever: only regular files are opened.
+    const std::string fifo = dir.file("live.mp4").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const std::string refused[] = {
         "",
@@ -153,6 +165,8 @@ TEST(KestMediaProbe, RefusesProtocolsUrlsAndNonMediaWithoutCrashing) {
         dir.path().toStdString(),  // a folder
         text,
         wav,
+        fifo,
+        "/dev/zero",
         FrameCodedClip::make(cut),
     };
     for (const std::string& path : refused)
@@ -184,4 +198,35 @@ TEST(KestMediaProbe, CutOffFileWithIndexInFrontCountsOnlyWhatIsThere) {
     ASSERT_TRUE(p);
     EXPECT_GT(p->frameCount(), 0);
     EXPECT_LT(p->frameCount(), 90);
+}
+
+TEST(KestMediaProbe, DamagedIndexNeverCrashes) {
+    // The sample tables are parsed by us as well as by the demuxer: damage bytes of the index
+    // (at the front of the file) and open each copy. Refusing is fine; reading out of bounds,
+    // hanging or reporting a keyframe outside the clip is not.
+    FrameCodedClip::Options o = h264OpenGop();
+    o.faststart = true;
+    const std::string clip = FrameCodedClip::make(o);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), {});
+    const size_t indexBytes = std::min<size_t>(original.size(), 2500);
+    TempDir dir;
+    const std::string copy = dir.file("damaged.mp4").toStdString();
+    std::mt19937 random(7);
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = original;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = random() % indexBytes;
+            bytes[at] = char(round % 3 == 0 ? 0xFF : random() & 0xFF);
+        }
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+        auto p = KestMediaProbe::open(copy);
+        if (!p)
+            continue;
+        EXPECT_GT(p->frameCount(), 0);
+        for (int64_t k : p->keyframes()) {
+            EXPECT_GE(k, 0);
+            EXPECT_LT(k, p->frameCount());
+        }
+    }
 }

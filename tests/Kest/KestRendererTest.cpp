@@ -122,16 +122,26 @@ TEST(KestRenderer, FollowsTheSwitchAndRefreshes) {
     state->setMarkdownsEnabled(true);
     EXPECT_EQ(renderer.duration(), 90);  // nothing changes before refresh()
     EXPECT_TRUE(renderer.refresh());
+    EXPECT_TRUE(renderer.timingChanged());
     EXPECT_FALSE(renderer.refresh());
     EXPECT_TRUE(renderer.marksApplied());
     EXPECT_EQ(renderer.duration(), state->timeMapSnapshot().renderDuration());
     EXPECT_EQ(renderer.renderFrameOfSource(10), 10);
 
+    // Only edits of the time map (or the switch) change timing.
     state->setRenderSize({80, 60});
+    state->editEffects([](kest::KestEffectSettings& e) {
+        e.lightRoom.contrast = 10;
+        return 0;
+    });
     EXPECT_TRUE(renderer.refresh());
+    EXPECT_FALSE(renderer.timingChanged());
     auto frame = renderer.renderFrame(3);
     EXPECT_EQ(frame.picture->width, 80);
     EXPECT_EQ(numberOf(*frame.picture), 3);
+    state->editTimeMap([](kest::KestTimeMap& map) { return map.addFreeze(50); });
+    EXPECT_TRUE(renderer.refresh());
+    EXPECT_TRUE(renderer.timingChanged());
 }
 
 // Effects are applied with the values of the last refresh; a repeated frame is not decoded

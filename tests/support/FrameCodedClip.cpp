@@ -201,6 +201,46 @@ struct Writer {
         return true;
     }
 
+    // A larger picture than the clip's, so that a reader picking the largest video stream
+    // would take it: a plain grey JPEG in a stream marked as attached picture.
+    kest::PacketPtr coverPicture() {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        if (!codec)
+            return nullptr;
+        kest::CodecContextPtr enc(avcodec_alloc_context3(codec));
+        enc->width = 640;
+        enc->height = 480;
+        enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        enc->time_base = AVRational{1, 25};
+        if (avcodec_open2(enc.get(), codec, nullptr) < 0)
+            return nullptr;
+        kest::FramePtr f = kest::makeFrame();
+        f->width = 640;
+        f->height = 480;
+        f->format = enc->pix_fmt;
+        if (av_frame_get_buffer(f.get(), 0) < 0)
+            return nullptr;
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p == 0 ? 480 : 240;
+            for (int y = 0; y < rows; ++y)
+                std::fill_n(f->data[p] + y * f->linesize[p], p == 0 ? 640 : 320, uint8_t(128));
+        }
+        f->pts = 0;
+        kest::PacketPtr pkt = kest::makePacket();
+        if (avcodec_send_frame(enc.get(), f.get()) < 0 ||
+            avcodec_send_frame(enc.get(), nullptr) < 0 ||
+            avcodec_receive_packet(enc.get(), pkt.get()) < 0) {
+            return nullptr;
+        }
+        AVStream* st = avformat_new_stream(oc.get(), nullptr);
+        avcodec_parameters_from_context(st->codecpar, enc.get());
+        st->disposition |= AV_DISPOSITION_ATTACHED_PIC;
+        pkt->stream_index = st->index;
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+        return pkt;
+    }
+
     bool write(const std::string& path) {
         const char* format = "mp4";
         switch (o.container) {
@@ -228,6 +268,9 @@ struct Writer {
             return false;
         if (!o.timecode.empty())
             av_dict_set(&oc->metadata, "timecode", o.timecode.c_str(), 0);
+        kest::PacketPtr cover;
+        if (o.coverArt && !(cover = coverPicture()))
+            return false;
         if (int err = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE); err < 0) {
             return fail("open output", err);
         }
@@ -238,6 +281,10 @@ struct Writer {
         av_dict_free(&muxerOptions);
         if (headerErr < 0)
             return fail("header", headerErr);
+        if (cover) {
+            if (int err = av_write_frame(oc.get(), cover.get()); err < 0)
+                return fail("cover", err);
+        }
         for (int n = 0; n < o.frames; ++n) {
             if (!writeAudioUntilFrame(n) || !writeVideoFrame(n))
                 return false;
@@ -268,10 +315,10 @@ int FrameCodedClip::cellBit(int number, int cell) {
 
 std::string FrameCodedClip::Options::key() const {
     char buf[256];
-    std::snprintf(buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d",
+    std::snprintf(buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d-cv%d",
                   int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
                   openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes",
-                  faststart ? 1 : 0, truncated ? 1 : 0);
+                  faststart ? 1 : 0, truncated ? 1 : 0, coverArt ? 1 : 0);
     std::string s = buf;
     static const char* ext[] = {".mp4", ".mov", ".mkv", ".avi"};
     return s + ext[int(container)];

@@ -31,6 +31,7 @@ class FrameCodedClip {
         bool openGop = false;    // H.264: keyframes after the first are recovery points, not IDR
         bool audio = false;      // AAC, 48 kHz stereo, a 1 kHz tone as long as the video
         std::string timecode;    // MOV: e.g. "01:00:00:00" adds a timecode track
+        bool coverArt = false;   // MP4: a 640 x 480 JPEG cover picture as its own stream
         bool faststart = false;  // MP4/MOV: sample index at the front of the file
         bool truncated = false;  // the finished file cut to half its size
 

@@ -1,0 +1,206 @@
+// Pre-render and playback of a 30-second 1080p60 clip at 640 x 360.
+//
+//  PreRender: the engine's pre-render task (preview copy, all-intra JPEG) beside the ffmpeg
+//             program transcoding the same clip to the same size and codec, in the same run;
+//             counters: ours_s, ffmpeg_s, ratio (ours / ffmpeg; below 1 is faster), preview_MB.
+//  Playback:  10 seconds of playback through the player with colour effects on, from the preview
+//             copy and from the source; counters: shown, dropped, audio_clock.
+//
+// The clip is made once with the ffmpeg program (testsrc2 pattern and a tone) in the temporary
+// folder and reused. Needs the ffmpeg program on the PATH.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Kest/IKestFactory.h"
+#include "Kest/IKestTask.h"
+#include "Kest/IKestTimelineBase.h"
+#include "Kest/KestComPtr.h"
+#include "Kest/KestObject.h"
+#include "Kest/KestPlayer.h"
+#include "Kest/KestRenderSource.h"
+#include "Kest/KestRuntime.h"
+#include "Kest/KestStrings.h"
+
+namespace {
+
+constexpr KestSize kRenderSize{640, 360};
+constexpr int kPlaySeconds = 10;
+
+QString benchFolder() {
+    const QString folder = QDir::tempPath() + "/orvane-bench";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool runFfmpeg(const QStringList& args, double* seconds = nullptr) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start("ffmpeg", QStringList{"-y", "-v", "error", "-nostdin"} + args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    if (seconds)
+        *seconds = t.nsecsElapsed() / 1e9;
+    return true;
+}
+
+QString clipPath() {
+    const QString path = benchFolder() + "/clip-1080p60-30s.mp4";
+    if (!QFileInfo::exists(path))
+        runFfmpeg({"-f",        "lavfi",    "-i",   "testsrc2=size=1920x1080:rate=60",
+                   "-f",        "lavfi",    "-i",   "sine=frequency=440:sample_rate=48000",
+                   "-t",        "30",       "-c:v", "libx264",
+                   "-preset",   "veryfast", "-g",   "60",
+                   "-pix_fmt",  "yuv420p",  "-c:a", "aac",
+                   "-shortest", path});
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+KestComPtr<IKestTimelineBase> openTimeline(const QString& path) {
+    KestComPtr<IKestFactory> factory;
+    KestCommon::GetFactory(nullptr, factory.put());
+    KestComPtr<IUnknown> made;
+    if (!factory ||
+        FAILED(factory->CreateTimeline(kest::fromUtf8(path.toStdString()).c_str(), 0, made.put())))
+        return {};
+    return made.queryInterface<IKestTimelineBase>();
+}
+
+class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
+  public:
+    HRESULT OnRuning(void*) override { return S_OK; }
+    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state == TaskState_Finished || state == TaskState_Failed ||
+            state == TaskState_Stopped) {
+            done_ = true;
+            ok_ = state == TaskState_Finished;
+            cv_.notify_all();
+        }
+        return S_OK;
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return done_; });
+        return ok_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool ok_ = false;
+};
+
+// Runs the timeline's pre-render to its end; seconds taken, or a negative value on failure.
+double preRender(IKestTimelineBase* timeline) {
+    KestComPtr<IKestTask> task;
+    timeline->QueryInterface(IID_IKestTask, task.putVoid());
+    auto delegate = KestComPtr<WaitingDelegate>::adopt(new WaitingDelegate);
+    task->SetTaskDelegate(task->GetTaskID(), delegate.get(), nullptr);
+    QElapsedTimer t;
+    t.start();
+    if (task->Start() != S_OK)
+        return -1;
+    const bool ok = delegate->wait();
+    const double s = t.nsecsElapsed() / 1e9;
+    task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
+    return ok ? s : -1;
+}
+
+void PreRender(benchmark::State& state) {
+    const QString clip = clipPath();
+    if (clip.isEmpty()) {
+        state.SkipWithError("cannot make the clip (is the ffmpeg program installed?)");
+        return;
+    }
+    for (auto _ : state) {
+        auto timeline = openTimeline(clip);
+        auto timelineState = kest::timelineStateOf(timeline.get());
+        timelineState->setRenderSize(kRenderSize);
+        const double ours = preRender(timeline.get());
+        double peer = 0;
+        const QString peerOut = benchFolder() + "/peer.mov";
+        const bool peerOk = runFfmpeg(
+            {"-i", clip, "-vf", "scale=640:360", "-c:v", "mjpeg", "-q:v", "4", "-an", peerOut},
+            &peer);
+        if (ours < 0 || !peerOk) {
+            state.SkipWithError("pre-render or ffmpeg failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        auto copy = timelineState->previewCopy();
+        state.counters["ours_s"] = ours;
+        state.counters["ffmpeg_s"] = peer;
+        state.counters["ratio"] = ours / peer;
+        state.counters["preview_MB"] =
+            copy ? QFileInfo(QString::fromStdString(copy->path)).size() / 1e6 : 0;
+        QFile::remove(peerOut);
+    }
+}
+
+// Recorder of nothing: the player needs no callback, the statistics say what happened.
+void Playback(benchmark::State& state) {
+    const bool fromPreview = state.range(0) != 0;
+    const QString clip = clipPath();
+    if (clip.isEmpty()) {
+        state.SkipWithError("cannot make the clip (is the ffmpeg program installed?)");
+        return;
+    }
+    for (auto _ : state) {
+        auto timeline = openTimeline(clip);
+        auto timelineState = kest::timelineStateOf(timeline.get());
+        timelineState->setRenderSize(kRenderSize);
+        if (fromPreview && preRender(timeline.get()) < 0) {
+            state.SkipWithError("pre-render failed");
+            return;
+        }
+        timelineState->editEffects([](kest::KestEffectSettings& e) {
+            e.lightRoom.brightness = 20;
+            e.lightRoom.contrast = 15;
+            e.lightRoom.saturation = 30;
+            e.lightRoom.temperature = 9000;
+            return 0;
+        });
+        KestComPtr<IUnknown> source;
+        timeline->GetRenderSources(source.put(), nullptr);
+        auto player = KestComPtr<kest::KestPlayer>::adopt(new kest::KestPlayer());
+        player->SetSource(source.get());
+        player->Load();
+        player->Seek(0, kKestSeekMode_Accurate);
+        timelineState->setMarkdownsEnabled(true);
+        player->Play();
+        std::this_thread::sleep_for(std::chrono::seconds(kPlaySeconds));  // the measurement
+        player->Pause();
+        player->Stop();
+        const kest::KestPlayerStatistics stats = player->statistics();
+        state.counters["shown"] = double(stats.framesShown);
+        state.counters["dropped"] = double(stats.framesDropped);
+        state.counters["audio_clock"] = stats.audioClock ? 1 : 0;
+        state.SetIterationTime(kPlaySeconds);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(PreRender)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(Playback)->ArgName("preview")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

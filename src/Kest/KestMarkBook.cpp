@@ -1,0 +1,163 @@
+#include "Kest/KestMarkBook.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Kest/KestFreeze.h"
+#include "Kest/KestMarkdown.h"
+
+namespace kest {
+
+namespace {
+
+int32_t saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+KestMarkBook::KestMarkBook(std::shared_ptr<KestTimelineState> state) : state_(std::move(state)) {}
+
+KestMarkBook::~KestMarkBook() = default;
+
+int32_t KestMarkBook::GetSourceDuration() {
+    return saturated(state_->readTimeMap([](const KestTimeMap& m) { return m.sourceDuration(); }));
+}
+
+int32_t KestMarkBook::GetRenderDuration() {
+    return saturated(state_->readTimeMap([](const KestTimeMap& m) { return m.renderDuration(); }));
+}
+
+int32_t KestMarkBook::GetRenderPosition(int32_t sourceFrame) {
+    return saturated(
+        state_->readTimeMap([&](const KestTimeMap& m) { return m.firstRenderFrame(sourceFrame); }));
+}
+
+int32_t KestMarkBook::GetWardPosition(int32_t frame, bool forward) {
+    return state_->readTimeMap([&](const KestTimeMap& map) {
+        int64_t best = frame;
+        bool found = false;
+        auto consider = [&](int64_t edge) {
+            if (forward ? edge <= frame : edge >= frame)
+                return;
+            if (!found || (forward ? edge < best : edge > best))
+                best = edge;
+            found = true;
+        };
+        for (int i = 0; i < map.markCount(); ++i) {
+            const KestMarkValues* m = map.mark(*map.markIdAt(i));
+            consider(m->first);
+            consider(m->last);
+        }
+        for (int i = 0; i < map.freezeCount(); ++i)
+            consider(map.freeze(*map.freezeIdAt(i))->position);
+        return saturated(best);
+    });
+}
+
+HRESULT KestMarkBook::SetRenderMode(int32_t mode) {
+    if (mode != 0 && mode != 1)
+        return E_INVALIDARG;
+    state_->editEffects([&](KestEffectSettings& s) { s.renderMode = mode; });
+    return S_OK;
+}
+
+HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
+    if (!mark)
+        return E_POINTER;
+    *mark = nullptr;
+    std::lock_guard lock(mutex_);
+    int index = -1;
+    auto id = state_->editTimeMap([&](KestTimeMap& map) -> std::optional<KestTimeMap::Id> {
+        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
+        range.first = std::max<int32_t>(range.first, 0);
+        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
+        auto made = map.addMark(range.first, range.last);
+        if (made)
+            index = map.markIndexOf(*made);
+        return made;
+    });
+    if (!id)
+        return E_INVALIDARG;
+    auto obj = KestComPtr<KestMarkdown>::adopt(new KestMarkdown(state_, *id));
+    marks_.insert(marks_.begin() + index, obj);
+    *mark = obj.get();
+    return S_OK;
+}
+
+HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(marks_.begin(), marks_.end(), [&](const KestComPtr<KestMarkdown>& m) {
+        return static_cast<IKestMarkdown*>(m.get()) == mark;
+    });
+    if (!mark || it == marks_.end())
+        return E_INVALIDARG;
+    const KestTimeMap::Id id = (*it)->id();
+    state_->editTimeMap([&](KestTimeMap& map) { return map.removeMark(id); });
+    (*it)->detach();
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestMarkdown*>(it->get())));
+    marks_.erase(it);
+    return S_OK;
+}
+
+int32_t KestMarkBook::GetMarkdownCount() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(marks_.size());
+}
+
+IKestMarkdown* KestMarkBook::GetMarkdown(int32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<int32_t>(marks_.size()))
+        return nullptr;
+    return marks_[index].get();
+}
+
+HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
+    if (!freeze)
+        return E_POINTER;
+    *freeze = nullptr;
+    std::lock_guard lock(mutex_);
+    int index = -1;
+    auto id = state_->editTimeMap([&](KestTimeMap& map) {
+        auto made = map.addFreeze(position);
+        if (made)
+            index = map.freezeIndexOf(*made);
+        return made;
+    });
+    if (!id)
+        return E_INVALIDARG;
+    auto obj = KestComPtr<KestFreeze>::adopt(new KestFreeze(state_, *id));
+    freezes_.insert(freezes_.begin() + index, obj);
+    *freeze = obj.get();
+    return S_OK;
+}
+
+HRESULT KestMarkBook::RemoveFreeze(IKestFreeze* freeze) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(freezes_.begin(), freezes_.end(), [&](const KestComPtr<KestFreeze>& f) {
+        return static_cast<IKestFreeze*>(f.get()) == freeze;
+    });
+    if (!freeze || it == freezes_.end())
+        return E_INVALIDARG;
+    const KestTimeMap::Id id = (*it)->id();
+    state_->editTimeMap([&](KestTimeMap& map) { return map.removeFreeze(id); });
+    (*it)->detach();
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestFreeze*>(it->get())));
+    freezes_.erase(it);
+    return S_OK;
+}
+
+int32_t KestMarkBook::GetFreezeCount() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(freezes_.size());
+}
+
+IKestFreeze* KestMarkBook::GetFreeze(int32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<int32_t>(freezes_.size()))
+        return nullptr;
+    return freezes_[index].get();
+}
+
+}  // namespace kest

@@ -1,0 +1,28 @@
+#pragma once
+
+// Where the sync samples of an MP4/MOV track show, read from the track's own sample tables
+// (stts, ctts, stss, elst). FFmpeg's sample index holds decode times only, so with B-frames an
+// open-GOP keyframe's place in presentation order (after its leading pictures) is not in it.
+// Engine-internal; the file is untrusted input: every size is checked, nothing is assumed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KestMp4SampleTable {
+  public:
+    // The table of track `trackId` of the file at `path`, or nothing when the file has no such
+    // track or its boxes are malformed or implausibly large.
+    static std::optional<KestMp4SampleTable> read(const std::string& path, int trackId);
+
+    // Number of samples shown (those the edit list does not cut before the start).
+    int64_t shownCount() const { return shownCount_; }
+    // Presentation-order positions (0 = first shown picture) of the shown sync samples,
+    // ascending.
+    const std::vector<int64_t>& keyframes() const { return keyframes_; }
+
+  private:
+    int64_t shownCount_ = 0;
+    std::vector<int64_t> keyframes_;
+};

@@ -1,0 +1,124 @@
+#include "Tools/DrovikTimeFields.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int64_t kHour = 3600000;
+constexpr int64_t kMinute = 60000;
+constexpr int64_t kSecond = 1000;
+
+}  // namespace
+
+int64_t DrovikTimeFields::frameDuration() const {
+    if (frameRate < 1)
+        return 0;
+    return 1000 / frameRate;
+}
+
+int64_t DrovikTimeFields::readNumber(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(text).hasMatch())
+        return 0;
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+QString DrovikTimeFields::twoDigits(int64_t value) {
+    return QString::asprintf("%02lld", static_cast<long long>(value));
+}
+
+void DrovikTimeFields::setNumber(Field f, int64_t value) {
+    texts[f] = twoDigits(value);
+}
+
+int64_t DrovikTimeFields::total() const {
+    return number(Hours) * kHour + number(Minutes) * kMinute + number(Seconds) * kSecond +
+           number(Frames) * frameDuration();
+}
+
+void DrovikTimeFields::setTimeValue(int64_t duration) {
+    const int64_t hours = duration / kHour;
+    int64_t rest = duration - hours * kHour;
+    const int64_t minutes = rest / kMinute;
+    rest -= minutes * kMinute;
+    const int64_t seconds = rest / kSecond;
+    rest -= seconds * kSecond;
+    const int64_t fd = frameDuration();
+    const int64_t frames = fd > 0 ? rest / fd : 0;
+    setNumber(Hours, hours);
+    setNumber(Minutes, minutes);
+    setNumber(Seconds, seconds);
+    setNumber(Frames, frames);
+}
+
+QString DrovikTimeFields::joined() const {
+    return QStringLiteral("%1:%2:%3.%4").arg(texts[0], texts[1], texts[2], texts[3]);
+}
+
+void DrovikTimeFields::step(Field f, int64_t by, std::optional<Range> range) {
+    const int64_t old = number(f);
+    setNumber(f, old + by);
+    if (range && !range->contains(total()))
+        setNumber(f, old);
+    normalise();
+}
+
+void DrovikTimeFields::normalise() {
+    // Carry: each step reads what the earlier ones left, so it climbs to hours in one pass.
+    // A rate below 1 has no frames to carry (every pass would add a second).
+    if (frameRate >= 1 && number(Frames) >= frameRate) {
+        setNumber(Frames, 0);
+        setNumber(Seconds, number(Seconds) + 1);
+    }
+    if (number(Seconds) >= 60) {
+        setNumber(Seconds, 0);
+        setNumber(Minutes, number(Minutes) + 1);
+    }
+    if (number(Minutes) >= 60) {
+        setNumber(Minutes, 0);
+        setNumber(Hours, number(Hours) + 1);
+    }
+    // Borrow: only from the next field up.
+    if (number(Hours) < 0)
+        setNumber(Hours, 0);
+    if (number(Minutes) < 0) {
+        if (number(Hours) < 1) {
+            setNumber(Minutes, 0);
+        } else {
+            setNumber(Hours, number(Hours) - 1);
+            setNumber(Minutes, 59);
+        }
+    }
+    if (number(Seconds) < 0) {
+        if (number(Minutes) < 1) {
+            setNumber(Seconds, 0);
+        } else {
+            setNumber(Minutes, number(Minutes) - 1);
+            setNumber(Seconds, 59);
+        }
+    }
+    if (number(Frames) < 0) {
+        if (number(Seconds) < 1) {
+            setNumber(Frames, 0);
+        } else {
+            setNumber(Seconds, number(Seconds) - 1);
+            setNumber(Frames, frameRate >= 1 ? frameRate - 1 : 0);
+        }
+    }
+}
+
+void DrovikTimeFields::endEditing(Field f, const std::optional<QString>& startText,
+                                  std::optional<Range> range) {
+    if (texts[f].isEmpty())
+        texts[f] = QStringLiteral("00");
+    if (!startText)
+        return;
+    if (range && !range->contains(total())) {
+        texts[f] = *startText;
+        return;
+    }
+    if (texts[f].size() < 2)
+        texts[f] = QStringLiteral("0") + texts[f];
+}

@@ -1,0 +1,229 @@
+// The pre-render task of a timeline: preview copy and motion analysis, its reports, GetState,
+// Stop, and the player reading the copy.
+#include "Kest/KestPreRenderTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "Kest/IKestFactory.h"
+#include "Kest/IKestTimelineBase.h"
+#include "Kest/KestComPtr.h"
+#include "Kest/KestRenderSource.h"
+#include "Kest/KestRenderer.h"
+#include "Kest/KestRuntime.h"
+#include "Kest/KestStrings.h"
+#include "KestFixtures.h"
+
+namespace {
+
+struct Report {
+    enumTaskState state;
+    uint32_t value;
+};
+
+class RecordingDelegate final : public KestObject<IKestTaskDelegate> {
+  public:
+    HRESULT OnRuning(void*) override { return S_OK; }
+    HRESULT OnStatus(enumTaskState state, uint32_t value, void*) override {
+        if (onReport)
+            onReport(state, value);
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back({state, value});
+        changed.notify_all();
+        return S_OK;
+    }
+    // Waits for a report of `state` (60 s only catches a hang).
+    bool waitFor(enumTaskState state) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::any_of(reports.begin(), reports.end(),
+                               [&](const Report& r) { return r.state == state; });
+        });
+    }
+    std::vector<Report> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reports;
+    }
+
+    std::function<void(enumTaskState, uint32_t)> onReport;  // on the task's thread
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Report> reports;
+};
+
+struct Clip {
+    KestComPtr<IKestTimelineBase> timeline;
+    std::shared_ptr<kest::KestTimelineState> state;
+    KestComPtr<IKestTask> task;
+    KestComPtr<RecordingDelegate> delegate =
+        KestComPtr<RecordingDelegate>::adopt(new RecordingDelegate);
+};
+
+Clip openClip(const FrameCodedClip::Options& o) {
+    Clip c;
+    KestComPtr<IKestFactory> factory;
+    KestCommon::GetFactory(nullptr, factory.put());
+    KestComPtr<IUnknown> created;
+    factory->CreateTimeline(kest::fromUtf8(FrameCodedClip::make(o)).c_str(), 0, created.put());
+    c.timeline = created.queryInterface<IKestTimelineBase>();
+    c.state = kest::timelineStateOf(c.timeline.get());
+    c.task = c.timeline.queryInterface<IKestTask>();
+    if (c.task)
+        c.task->SetTaskDelegate(c.task->GetTaskID(), c.delegate.get(), nullptr);
+    return c;
+}
+
+QStringList previewFiles() {
+    return QDir(QDir::tempPath()).entryList({"kest-preview-*"}, QDir::Files);
+}
+
+}  // namespace
+
+// Progress rises to 100, then finished; GetState is 0; the copy plays frame-exact, forwards and
+// backwards; a render-size change makes it stale again.
+TEST(KestPreRenderTask, MakesAPreviewCopyThePlayerReads) {
+    Clip c = openClip(kestfixtures::h264Mp4());
+    ASSERT_TRUE(c.task);
+    EXPECT_EQ(c.task->SetTaskDelegate(c.task->GetTaskID() + 1, c.delegate.get(), nullptr),
+              E_INVALIDARG);
+    c.state->setRenderSize({96, 72});
+    EXPECT_NE(c.task->GetState(), kKestTaskState_Done);
+    ASSERT_EQ(c.task->Start(), S_OK);
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Done);
+    const auto reports = c.delegate->all();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front().state, TaskState_Progress);
+    EXPECT_EQ(reports.front().value, 0u);
+    for (size_t i = 1; i + 1 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].state, TaskState_Progress);
+        EXPECT_GT(reports[i].value, reports[i - 1].value);
+    }
+    EXPECT_EQ(reports[reports.size() - 2].value, 100u);
+    EXPECT_EQ(reports.back().state, TaskState_Finished);
+
+    auto copy = c.state->previewCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->size.width, 96);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(copy->path)));
+
+    // The player's renderer reads the copy, exact in both directions.
+    c.state->editTimeMap([](kest::KestTimeMap& map) {
+        auto id = map.addMark(0, 89);
+        map.setMarkReplay(*id, true);
+        map.setMarkReverse(*id, true, true);
+        return 0;
+    });
+    kest::KestRendererOptions o;
+    o.marks = kest::KestRendererOptions::Marks::Always;
+    o.usePreviewCopy = true;
+    kest::KestRenderer renderer(c.state, o);
+    EXPECT_TRUE(renderer.usingPreviewCopy());
+    for (int64_t r = 0; r < renderer.duration(); r += 7) {
+        auto f = renderer.renderFrame(r);
+        ASSERT_TRUE(f.picture);
+        EXPECT_EQ(FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
+                                                  f.picture->width, f.picture->height, 4),
+                  f.position.sourceFrame);
+    }
+
+    // Another render size: stale, and the renderer leaves the copy.
+    c.state->setRenderSize({64, 48});
+    EXPECT_NE(c.task->GetState(), kKestTaskState_Done);
+    renderer.refresh();
+    EXPECT_FALSE(renderer.usingPreviewCopy());
+    // Starting when nothing is left to do reports finished again at once.
+    c.state->setRenderSize({96, 72});
+    EXPECT_EQ(c.task->Start(), S_FALSE);
+}
+
+// Stabilisation on makes the task stale until it has analysed every frame.
+TEST(KestPreRenderTask, AnalysesMotionWhenStabilisationIsOn) {
+    Clip c = openClip(kestfixtures::mjpegAvi());
+    ASSERT_TRUE(c.task);
+    c.task->Start();
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    ASSERT_EQ(c.task->GetState(), kKestTaskState_Done);
+    EXPECT_FALSE(c.state->effects().motion);
+
+    c.state->editEffects([](kest::KestEffectSettings& e) {
+        e.repair.stabilizationEnabled = true;
+        return 0;
+    });
+    EXPECT_NE(c.task->GetState(), kKestTaskState_Done);
+    c.delegate->reports.clear();
+    ASSERT_EQ(c.task->Start(), S_OK);
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Done);
+    auto motion = c.state->effects().motion;
+    ASSERT_TRUE(motion);
+    EXPECT_EQ(motion->frames.size(), 40u);
+}
+
+// Stop halfway: a Stopped report, nothing after Stop returns, no unfinished file left, and the
+// task is not done.
+TEST(KestPreRenderTask, StopHalfwaySendsNothingMore) {
+    FrameCodedClip::Options o;
+    o.frames = 600;
+    o.gop = 30;
+    Clip c = openClip(o);
+    ASSERT_TRUE(c.task);
+    const QStringList before = previewFiles();
+    std::mutex m;
+    std::condition_variable cv;
+    bool reached = false, stopping = false;
+    c.delegate->onReport = [&](enumTaskState s, uint32_t v) {
+        if (s != TaskState_Progress || v < 5)
+            return;
+        std::unique_lock<std::mutex> lock(m);
+        if (!reached) {
+            reached = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return stopping; });  // hold the task until Stop is under way
+        }
+    };
+    ASSERT_EQ(c.task->Start(), S_OK);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return reached; }));
+    }
+    std::thread stopper([&] {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stopping = true;
+            cv.notify_all();
+        }
+        EXPECT_EQ(c.task->Stop(), S_OK);
+    });
+    stopper.join();
+    const auto reports = c.delegate->all();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().state, TaskState_Stopped);
+    EXPECT_LT(reports[reports.size() - 2].value, 100u);
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Stopped);
+    EXPECT_EQ(c.task->Stop(), S_FALSE);
+    EXPECT_EQ(c.delegate->all().size(), reports.size());
+    EXPECT_EQ(previewFiles(), before);
+    EXPECT_FALSE(c.state->previewCopy());
+}
+
+// The copy goes when the clip goes.
+TEST(KestPreRenderTask, CopyIsRemovedWithTheClip) {
+    QString path;
+    {
+        Clip c = openClip(kestfixtures::mjpegAvi());
+        ASSERT_TRUE(c.task);
+        c.task->Start();
+        ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+        ASSERT_TRUE(c.state->previewCopy());
+        path = QString::fromStdString(c.state->previewCopy()->path);
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Tools/CommonFuncButtons.h"
+#include "Tools/ImageButton.h"
+#include "Tools/QLUsefulFunctions.h"
+
+TEST(QLUsefulFunctions, ButtonTitleColoursAndFonts) {
+    ImageButton button;
+    button.setTitle("Apply");
+    setButtonColor(&button, QColor(1, 2, 3), QColor(4, 5, 6), 11);
+    EXPECT_EQ(button.titleColor(), QColor(1, 2, 3));
+    EXPECT_EQ(button.alternateTitleColor(), QColor(4, 5, 6));
+    EXPECT_EQ(button.titleFont().pixelSize(), 11);
+    EXPECT_EQ(button.alternateTitleFont().pixelSize(), 11);
+    EXPECT_EQ(button.titleFont().family(), QApplication::font().family());
+    EXPECT_EQ(button.title(), "Apply");
+
+    setBtnTitleColor(&button, QColor(7, 8, 9));
+    EXPECT_EQ(button.titleColor(), QColor(7, 8, 9));
+    EXPECT_EQ(button.titleFont().pixelSize(), 13);
+    EXPECT_EQ(button.alternateTitleColor(), QColor(4, 5, 6)) << "the alternate stays";
+}
+
+TEST(QLUsefulFunctions, WidthFittingText) {
+    EXPECT_EQ(widthFittingText(100, 95), 115);
+    EXPECT_EQ(widthFittingText(100, 90), 100) << "exactly text + 10 stays";
+    EXPECT_EQ(widthFittingText(100, 89), 100);
+
+    QWidget control;
+    control.resize(10, 20);
+    QFont font = QApplication::font();
+    const qreal added = resizeControlWithAttributedString(&control, "A longer title", font);
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(control.height(), 20);
+    EXPECT_EQ(resizeControlWithAttributedString(&control, "A longer title", font), 0);
+}
+
+namespace {
+
+// A folder this process cannot write: a read-only one under `root`, or, for root (who writes
+// anywhere), /proc/sys. Empty when there is none.
+QString unwritableFolder(const QString& root) {
+    const QString ro = root + "/ro";
+    QDir().mkpath(ro);
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const QString& candidate : {ro, QStringLiteral("/proc/sys")}) {
+        const QFileInfo info(candidate);
+        if (info.isDir() && !info.isWritable())
+            return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(QLUsefulFunctions, MakeSureFolderExist) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    EXPECT_FALSE(makeSureFolderExist(std::nullopt));
+    EXPECT_FALSE(makeSureFolderExist(QString()));
+    EXPECT_TRUE(makeSureFolderExist(root));
+    EXPECT_TRUE(makeSureFolderExist(root + "/a/b"));
+    EXPECT_TRUE(QFileInfo(root + "/a/b").isDir());
+
+    QFile file(root + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(makeSureFolderExist(root + "/file")) << "a file is no output folder";
+    EXPECT_FALSE(makeSureFolderExist(root + "/file/sub"));
+
+    QDir().mkpath(root + "/locked");
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(root + "/locked").isWritable())  // not when running as root
+        EXPECT_FALSE(makeSureFolderExist(root + "/locked/x"));
+    QFile::setPermissions(root + "/locked",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+namespace {
+
+struct FolderPanelFake {
+    std::optional<QString> answer;
+    std::optional<QString> openedAt;
+    QWidget* sheet = nullptr;
+    QStringList alerts;
+
+    FolderPanelFake() {
+        setRepickFolderRunners(
+            [this](const std::optional<QString>& start, QWidget* window) {
+                openedAt = start;
+                sheet = window;
+                return answer;
+            },
+            [this](const QString& message, const QString& informative) {
+                alerts << message << informative;
+            });
+    }
+    ~FolderPanelFake() { setRepickFolderRunners({}, {}); }
+};
+
+}  // namespace
+
+TEST(QLUsefulFunctions, RepickFolderStartAndAnswers) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    const QString missing = base + "/missing";
+    EXPECT_EQ(repickFolderStartDirectory(base, "/fallback"), base);
+    EXPECT_EQ(repickFolderStartDirectory(missing, "/fallback"), "/fallback");
+    EXPECT_EQ(repickFolderStartDirectory(missing, std::nullopt), missing);
+    EXPECT_EQ(repickFolderStartDirectory(std::nullopt, std::nullopt), std::nullopt);
+
+    FolderPanelFake fake;
+    QWidget window;
+    EXPECT_EQ(repickFolder(base, "/fallback", &window), std::nullopt) << "sheet cancelled";
+    EXPECT_EQ(fake.sheet, &window);
+    EXPECT_EQ(repickFolder(base, "/fallback", nullptr), "/fallback") << "panel cancelled";
+    EXPECT_EQ(repickFolder(base, std::nullopt, nullptr), std::nullopt);
+
+    fake.answer = base;
+    EXPECT_EQ(repickFolder(missing, std::nullopt, &window), base);
+    EXPECT_EQ(fake.openedAt, missing);
+    EXPECT_TRUE(fake.alerts.isEmpty());
+
+    QDir().mkpath(base + "/ro");
+    QFile::setPermissions(base + "/ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(base + "/ro").isWritable()) {
+        fake.answer = base + "/ro";
+        EXPECT_EQ(repickFolder(base, std::nullopt, nullptr), base + "/ro") << "still answered";
+        ASSERT_EQ(fake.alerts.size(), 2);
+        EXPECT_EQ(fake.alerts[0], "Please make sure the output folder has write privilege.");
+    }
+    QFile::setPermissions(base + "/ro",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
