@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Kest/IKestMarkBook.h"
 #include "Kest/KestFactory.h"
 #include "Kest/KestFrameSource.h"
 #include "Kest/KestMediaProbe.h"
@@ -87,20 +88,25 @@ Timeline open(const FrameCodedClip::Options& clip) {
     return t;
 }
 
-// A speed mark, a reverse replay and a freeze outside marks (60 source frames -> 70 rendered).
-void addMarks(kest::KestTimelineState& state) {
-    state.editTimeMap([](kest::KestTimeMap& map) {
-        auto fast = map.addMark(10, 19);
-        map.setMarkSpeedEnabled(*fast, true);
-        map.setMarkSpeed(*fast, {2, 1});
-        auto replay = map.addMark(30, 39);
-        map.setMarkReplay(*replay, true);
-        map.setMarkReplayCount(*replay, 2);
-        map.setMarkReverse(*replay, true, true);
-        auto freeze = map.addFreeze(50);
-        map.setFreezeLength(*freeze, 5);
-        return 0;
-    });
+// Through the timeline's mark book: a speed mark, a reverse replay and a freeze outside marks
+// (60 source frames -> 70 rendered).
+void addMarks(IKestTimelineBase* timeline) {
+    KestComPtr<IKestMarkBook> book;
+    ASSERT_EQ(timeline->QueryInterface(IID_IKestMarkBook, book.putVoid()), S_OK);
+    KestRange fastRange{10, 19}, replayRange{30, 39};
+    IKestMarkdown* fast = nullptr;
+    IKestMarkdown* replay = nullptr;
+    IKestFreeze* freeze = nullptr;
+    ASSERT_EQ(book->AddMarkdown(fastRange, &fast), S_OK);
+    fast->SetSpeedEnable(true);
+    fast->SetSpeed({2, 1});
+    ASSERT_EQ(book->AddMarkdown(replayRange, &replay), S_OK);
+    replay->SetReplayEnable(true);
+    replay->SetReplayTimes(2);
+    replay->SetReverse(true, true);
+    ASSERT_EQ(book->AddFreeze(50, &freeze), S_OK);
+    freeze->SetLength(5);
+    EXPECT_EQ(book->GetRenderDuration(), 70);
 }
 
 KestComPtr<KestMediaEncoder> newEncoder() {
@@ -184,7 +190,7 @@ TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
     };
     Timeline t = open(sixtyFrames());
     ASSERT_TRUE(t.state);
-    addMarks(*t.state);
+    addMarks(t.base.get());
     const kest::KestTimeMap map = t.state->timeMapSnapshot();
     ASSERT_EQ(map.renderDuration(), 70);
 

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "Kest/KestMediaProbe.h"
-#include "Kest/KestRenderSource.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
@@ -75,15 +74,18 @@ class ConverterOnEngine : public ::testing::Test {
 }  // namespace
 
 TEST_F(ConverterOnEngine, ExportsAMarkedClipToAPlayableFileAndReportsTheFinish) {
-    // A 2x mark over [0, 29]: 15 + 30 rendered frames at 30 fps, 1.5 s.
-    auto state = kest::timelineStateOf(clip->pointerValue());
-    ASSERT_TRUE(state);
-    state->editTimeMap([](kest::KestTimeMap& map) {
-        auto id = map.addMark(0, 29);
-        map.setMarkSpeedEnabled(*id, true);
-        map.setMarkSpeed(*id, {2, 1});
-        return 0;
-    });
+    // A 2x mark over [0, 29] through the engine's mark book: 15 + 30 rendered frames at 30 fps.
+    auto book = clip->markBookPointer();
+    ASSERT_TRUE(book);
+    KestRange range{0, 29};
+    IKestMarkdown* mark = nullptr;
+    ASSERT_EQ(book->AddMarkdown(range, &mark), S_OK);
+    mark->SetSpeedEnable(true);
+    mark->SetSpeed({2, 1});
+    ASSERT_EQ(clip->RenderDuration(), 45);
+    const auto info = converter->sourceCodecInfo();
+    ASSERT_TRUE(info);
+    EXPECT_DOUBLE_EQ(info->value(SourceCodecDurationKey).toDouble(), 1.5);
     const QString output = dir.file("My Video.mp4");
     converter->setOutput(output);
     converter->setEncodeParams(
