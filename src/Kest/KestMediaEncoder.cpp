@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "Kest/KestFFmpeg.h"
+#include "Kest/KestFrameSource.h"
 #include "Kest/KestMediaProbe.h"
+#include "Kest/KestMotionEstimator.h"
 #include "Kest/KestRenderSource.h"
 #include "Kest/KestRenderer.h"
 #include "Kest/KestStrings.h"
@@ -211,6 +213,7 @@ class KestMediaEncoder::Job {
         audioRenderer_ = std::make_unique<KestRenderer>(state_, audioOptions);
         outputFrames_ = outputFrameCount(videoRenderer_->duration(), videoRenderer_->frameRate(),
                                          settings_.frameRate);
+        analysing_ = analysisNeeded();
         for (int w = 0; w < kConvertWorkers; ++w) {
             pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
             frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
@@ -262,6 +265,9 @@ class KestMediaEncoder::Job {
     }
 
   private:
+    // Progress given to the motion analysis pass when one runs, and its picture width.
+    static constexpr int kAnalysisShare = 3000;
+    static constexpr int kAnalysisWidth = 320;
     // RGBA -> 4:2:0 conversions run side by side on this many threads.
     static constexpr int kConvertWorkers = 2;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
@@ -329,8 +335,60 @@ class KestMediaEncoder::Job {
 
     // Render thread: the picture of every output frame, picked by time, dealt to the
     // conversion workers in turn (frame i to worker i % kConvertWorkers).
+    // Whether stabilisation is on without a motion analysis of every source frame.
+    bool analysisNeeded() const {
+        const KestEffectSettings e = state_->effects();
+        return e.repair.stabilizationEnabled &&
+               !(e.motion && int64_t(e.motion->frames.size()) == state_->probe().frameCount());
+    }
+
+    // The motion analysis pass (progress 0 .. kAnalysisShare): every source frame at a small
+    // size through the estimator, the result handed to the timeline state for the effects.
+    bool analyseMotion() {
+        const KestMediaProbe& probe = state_->probe();
+        KestFrameSource::Options o;
+        o.format = KestPixelFormat::Yuv420p;
+        o.width = std::min(probe.width(), kAnalysisWidth) & ~1;
+        o.height =
+            std::max(2, int(int64_t(o.width) * probe.height() / std::max(1, probe.width())) & ~1);
+        auto source = KestFrameSource::open(state_->sharedProbe(), o);
+        if (!source) {
+            fail("the motion analysis cannot read the clip");
+            return false;
+        }
+        KestMotionEstimator estimator;
+        const int64_t frames = probe.frameCount();
+        int lastProgress = 0;
+        for (int64_t f = 0; f < frames; ++f) {
+            if (!waitWhilePaused(false))
+                return false;
+            KestVideoFramePtr frame = source->frameAt(f);
+            if (!frame) {
+                fail("source frame " + std::to_string(f) + " could not be decoded");
+                return false;
+            }
+            estimator.addFrame(frame->plane(0), frame->stride(0), frame->width(), frame->height());
+            const int progress = int((f + 1) * kAnalysisShare / frames);
+            if (progress != lastProgress) {
+                lastProgress = progress;
+                report(KestEncoderCallback_Progress, progress, 0);
+            }
+        }
+        auto analysis = std::make_shared<const KestMotionAnalysis>(estimator.take());
+        state_->editEffects([&](KestEffectSettings& e) {
+            e.motion = analysis;
+            return 0;
+        });
+        return true;
+    }
+
     void renderLoop() {
         KestRenderer& renderer = *videoRenderer_;
+        if (analysing_) {
+            if (!analyseMotion())
+                return;
+            renderer.refresh();  // takes the new analysis
+        }
         const KestRational renderRate = renderer.frameRate();
         const int64_t frames = outputFrames_;
         std::shared_ptr<const KestPicture> last;
@@ -438,10 +496,12 @@ class KestMediaEncoder::Job {
             }
             // The last step waits for the finished file.
             const int64_t total = outputFrames_;
+            const int first = analysing_ ? kAnalysisShare : 0;
             const int progress =
-                total > 0 ? int(std::min<int64_t>(kProgressEnd - 1,
-                                                  (item.index + 1) * kProgressEnd / total))
-                          : 0;
+                total > 0 ? int(std::min<int64_t>(
+                                kProgressEnd - 1,
+                                first + (item.index + 1) * (kProgressEnd - first) / total))
+                          : first;
             if (progress != lastProgress) {
                 lastProgress = progress;
                 report(KestEncoderCallback_Progress, progress, 0);
@@ -536,6 +596,7 @@ class KestMediaEncoder::Job {
     std::unique_ptr<KestRenderer> videoRenderer_;
     std::unique_ptr<KestRenderer> audioRenderer_;
     int64_t outputFrames_ = 0;  // set before the threads start
+    bool analysing_ = false;    // likewise: a motion analysis pass runs before rendering
     std::atomic<bool> finished_{false};
     std::thread writer_;
     std::thread collector_;

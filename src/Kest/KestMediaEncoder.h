@@ -14,8 +14,9 @@
 // Timing: the output lasts as long as the rendered timeline. Output frame i shows rendered
 // frame floor(i x renderRate / outputRate), so another rate drops or repeats frames. A picture
 // of other proportions than the output is fitted inside it with black bars. Stabilisation uses
-// the motion analysis the timeline state holds (the pre-render's); the encoder makes none of
-// its own.
+// the motion analysis of the timeline state (the pre-render's); when it is missing or does not
+// cover every source frame, an analysis pass over the source (KestMotionEstimator) runs first
+// and hands its result to the state, and progress gives that pass its first 30 %.
 //
 // Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets
 // the pace): a render thread (decode, time map, effects; KestRenderer) deals RGBA pictures to

@@ -37,6 +37,7 @@ struct Reports {
     std::vector<int32_t> states;
     int32_t progress = -1;
     int progressCount = 0;
+    std::vector<int32_t> progressValues;
     bool progressWentBack = false;
 
     static int32_t callback(KestEncoderCallbackType type, const KestEncoderCallbackData* data,
@@ -47,6 +48,7 @@ struct Reports {
             if (data->progress < self->progress)
                 self->progressWentBack = true;
             self->progress = data->progress;
+            self->progressValues.push_back(data->progress);
             ++self->progressCount;
         } else {
             self->states.push_back(data->state);
@@ -250,6 +252,40 @@ TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
             ++checked;
         }
         EXPECT_EQ(checked, frames);
+    }
+}
+
+TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    t.state->editEffects([](kest::KestEffectSettings& e) {
+        e.repair.stabilizationEnabled = true;
+        e.repair.stabilizationLevel = 50;
+        return 0;
+    });
+    ASSERT_FALSE(t.state->effects().motion);
+    std::shared_ptr<const kest::KestMotionAnalysis> first;
+    for (int run = 0; run < 2; ++run) {
+        TempDir dir;
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+        EXPECT_FALSE(reports.progressWentBack);
+        const auto motion = t.state->effects().motion;
+        ASSERT_TRUE(motion);
+        EXPECT_EQ(motion->frames.size(), 60u);
+        if (run == 0) {
+            // The analysis pass reported the first 30 % before any frame was written.
+            EXPECT_TRUE(std::count_if(reports.progressValues.begin(), reports.progressValues.end(),
+                                      [](int32_t p) { return p > 0 && p <= 3000; }) >= 10);
+            first = motion;
+        } else {
+            EXPECT_EQ(motion, first);  // a current analysis is used as it is
+        }
     }
 }
 
