@@ -220,6 +220,7 @@ void OVTimelineConverter::initEncoderParams() {
     const auto& clip = clips.front();
 
     clip->setEnableChangeRenderSize(false);
+    exportClip_ = clip;
     const KestPropComPtr source(clip->propertiesPointer());
 
     QSizeF size;
@@ -390,9 +391,9 @@ void OVTimelineConverter::endExport(bool completed) {
 }
 
 void OVTimelineConverter::unlockRenderSize() {
-    const auto clips = filesInfo();
-    if (!clips.empty())
-        clips.front()->setEnableChangeRenderSize(true);
+    if (exportClip_)
+        exportClip_->setEnableChangeRenderSize(true);
+    exportClip_.reset();
 }
 
 // ---- Offered helpers

@@ -114,6 +114,8 @@ class OVTimelineConverter : public NRBaseConverter {
     void unlockRenderSize();
 
     QString strOutputFile_;
+    // The clip whose render size the running export locked (clip 0 when it started).
+    std::shared_ptr<NRTimelineObject> exportClip_;
     QVariantMap dicEncodeParams_;
     // One per encoder: the callback's context. Reports queued for an encoder that has since been
     // released find their session gone and are dropped.
