@@ -207,7 +207,9 @@ class KestMediaEncoder::Job {
         // Both renderers take their snapshot of the timeline here, one after the other on the
         // thread that edits it, so they agree on its length.
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        videoRenderer_ = std::make_unique<KestRenderer>(state_, rendererOptions(cores));
+        // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
+        videoRenderer_ =
+            std::make_unique<KestRenderer>(state_, rendererOptions(std::max(2, cores / 2)));
         KestRendererOptions audioOptions = rendererOptions(1);
         audioOptions.applyEffects = false;  // audio only
         audioRenderer_ = std::make_unique<KestRenderer>(state_, audioOptions);
