@@ -46,7 +46,8 @@ class IKestMediaEncoder : public IUnknown {
     // timeline; KEST_E_WRONGSTATE while encoding.
     virtual HRESULT SetSource(IKestTimelineBase* timeline, MediaEncoderCallback callback,
                               void* context) = 0;
-    // The file to write (its folder must exist; an existing file is replaced on Start).
+    // The file to write (its folder must exist; an existing file is replaced once the new one
+    // is complete).
     virtual HRESULT SetOutputFile(const wchar_t* path) = 0;
     // Begins encoding on the engine's threads and returns at once; state Encoding, progress
     // callbacks, then Completed or Failed. KEST_E_WRONGSTATE without source or output, or while

@@ -1,6 +1,7 @@
 #include "Kest/KestFactory.h"
 
 #include "Kest/KestComPtr.h"
+#include "Kest/KestMediaEncoder.h"
 #include "Kest/KestPlayer.h"
 #include "Kest/KestPropertyStore.h"
 #include "Kest/KestStrings.h"
@@ -43,8 +44,8 @@ HRESULT KestFactory::CreatePlayer(IUnknown** object) {
 HRESULT KestFactory::CreateMediaEncoder(int32_t, IUnknown** object) {
     if (!object)
         return E_POINTER;
-    *object = nullptr;
-    return E_NOTIMPL;
+    *object = static_cast<IKestMediaEncoder*>(new KestMediaEncoder());
+    return S_OK;
 }
 
 HRESULT KestFactory::GetGlobalSettings(IKestProperties** settings) {

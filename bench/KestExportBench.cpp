@@ -1,0 +1,259 @@
+// The engine's export beside the ffmpeg program doing the same work in the same run: a 30-second
+// 1080p60 clip with audio, one 2x speed mark over the whole clip, encoded to MP4 with the same
+// encoder settings (libx264 at the export preset, high profile, level 4.2, 15 Mbit/s; AAC 128
+// kbit/s 48 kHz stereo). The peer's filters are the equivalent ones: setpts=PTS/2 and fps=60 for
+// the picture, atempo=2 (pitch kept) for the sound. Every run is its own child process, so each
+// side's peak memory is the child's own ru_maxrss.
+//
+// Usage: KestExportBench [--seconds S] [--rounds N] [--work DIR]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kest/KestFactory.h"
+#include "Kest/KestMediaEncoder.h"
+#include "Kest/KestMediaProbe.h"
+#include "Kest/KestMovieWriter.h"
+#include "Kest/KestRenderSource.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kVideoBitrate = 15'000'000;
+constexpr int kAudioBitrate = 128'000;
+
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;
+    bool ok = false;
+    double cpuSeconds = 0;  // user + system time of the child
+};
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Runs `work` in a child process; wall time and the child's peak memory.
+Run inChild(const std::function<bool()>& work) {
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(work() ? 0 : 2);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return {since(t0), ru.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0, cpu};
+}
+
+Run program(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return inChild([&] {
+        execvp(args[0], args.data());
+        return false;
+    });
+}
+
+uint32_t code(const char* s) {
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+// Our side: open, mark the whole clip at 2x, export, wait for the end.
+bool exportWithEngine(const std::string& clip, const std::string& out) {
+    kest::KestFactory factory;
+    KestComPtr<IUnknown> made;
+    const std::wstring wide(clip.begin(), clip.end());
+    if (FAILED(factory.CreateTimeline(wide.c_str(), 0, made.put())))
+        return false;
+    auto timeline = made.queryInterface<IKestTimelineBase>();
+    auto state = kest::timelineStateOf(timeline.get());
+    const int32_t last = int32_t(state->probe().frameCount() - 1);
+    state->editTimeMap([&](kest::KestTimeMap& map) {
+        auto id = map.addMark(0, last);
+        map.setMarkSpeedEnabled(*id, true);
+        map.setMarkSpeed(*id, {2, 1});
+        return 0;
+    });
+    KestComPtr<IUnknown> encoderObject;
+    if (FAILED(factory.CreateMediaEncoder(0, encoderObject.put())))
+        return false;
+    auto encoder = encoderObject.queryInterface<IKestMediaEncoder>();
+    auto p = encoderObject.queryInterface<IKestProperties>();
+    p->SetInt(KestKey::Codec::kFourCC, int32_t(code("MP4 ")));
+    p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(code("H264")));
+    p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(code("AAC ")));
+    p->SetInt(KestKey::Codec::Video::kWidth, 1920);
+    p->SetInt(KestKey::Codec::Video::kHeight, 1080);
+    p->SetFloat(KestKey::Codec::Video::kFrameRate, 60.0f);
+    p->SetInt(KestKey::Codec::Video::kBitrate, kVideoBitrate);
+    p->SetInt(KestKey::Codec::Audio::kBitrate, kAudioBitrate);
+    p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
+    p->SetInt(KestKey::Codec::Audio::kChannels, 2);
+
+    struct End {
+        std::mutex m;
+        std::condition_variable cv;
+        int32_t state = -1;
+    } end;
+    auto callback = [](KestEncoderCallbackType type, const KestEncoderCallbackData* data,
+                       void* context) -> int32_t {
+        auto* e = static_cast<End*>(context);
+        if (type == KestEncoderCallback_State && data->state != KestEncoderState_Encoding) {
+            std::lock_guard lock(e->m);
+            e->state = data->state;
+            e->cv.notify_all();
+        }
+        return 0;
+    };
+    const std::wstring wideOut(out.begin(), out.end());
+    if (FAILED(encoder->SetSource(timeline.get(), callback, &end)) ||
+        FAILED(encoder->SetOutputFile(wideOut.c_str())) || FAILED(encoder->Start()))
+        return false;
+    std::unique_lock lock(end.m);
+    end.cv.wait(lock, [&] { return end.state >= 0; });
+    return end.state == KestEncoderState_Completed;
+}
+
+void line(const char* what, const Run& r, int64_t frames) {
+    std::printf("  %-20s %7.2f s  %6.1f fps  cpu %6.1f s  peak %7.1f MiB %s\n", what, r.seconds,
+                frames / r.seconds, r.cpuSeconds, r.peakKiB / 1024.0, r.ok ? "" : "FAILED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 30;
+    int rounds = 2;
+    std::string work = (std::filesystem::temp_directory_path() / "kest-bench").string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--work"))
+            work = argv[i + 1];
+    }
+    std::filesystem::create_directories(work);
+    const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
+    if (!std::filesystem::exists(clip)) {
+        std::printf("making %s\n", clip.c_str());
+        const Run made = program({"ffmpeg",   "-v",
+                                  "error",    "-y",
+                                  "-f",       "lavfi",
+                                  "-i",       "testsrc2=size=1920x1080:rate=60",
+                                  "-f",       "lavfi",
+                                  "-i",       "sine=frequency=1000:sample_rate=48000",
+                                  "-t",       std::to_string(seconds),
+                                  "-ac",      "2",
+                                  "-c:v",     "libx264",
+                                  "-preset",  "veryfast",
+                                  "-g",       "60",
+                                  "-bf",      "2",
+                                  "-pix_fmt", "yuv420p",
+                                  "-c:a",     "aac",
+                                  "-b:a",     "128k",
+                                  clip});
+        if (!made.ok) {
+            std::fprintf(stderr, "cannot make the clip with the ffmpeg program\n");
+            return 1;
+        }
+    }
+    auto probe = KestMediaProbe::open(clip);
+    if (!probe) {
+        std::fprintf(stderr, "cannot open %s\n", clip.c_str());
+        return 1;
+    }
+    const int64_t outFrames =
+        kest::outputFrameCount(probe->frameCount() / 2, probe->frameRate(), probe->frameRate());
+    std::printf(
+        "clip: %dx%d, %lld frames at %lld/%lld fps, audio %s; 2x mark -> %lld frames; "
+        "x264 preset %s; %u cores\n",
+        probe->width(), probe->height(), (long long)probe->frameCount(),
+        (long long)probe->frameRate().num, (long long)probe->frameRate().den,
+        probe->hasAudio() ? "yes" : "no", (long long)outFrames, kest::kKestX264Preset,
+        std::thread::hardware_concurrency());
+
+    const std::string ours = work + "/ours.mp4";
+    const std::string peer = work + "/peer.mp4";
+    const std::vector<std::string> peerArgs = {"ffmpeg",
+                                               "-v",
+                                               "error",
+                                               "-y",
+                                               "-i",
+                                               clip,
+                                               "-filter_complex",
+                                               "[0:v]setpts=PTS/2,fps=60[v];[0:a]atempo=2[a]",
+                                               "-map",
+                                               "[v]",
+                                               "-map",
+                                               "[a]",
+                                               "-c:v",
+                                               "libx264",
+                                               "-preset",
+                                               kest::kKestX264Preset,
+                                               "-profile:v",
+                                               "high",
+                                               "-level",
+                                               "4.2",
+                                               "-b:v",
+                                               std::to_string(kVideoBitrate),
+                                               "-pix_fmt",
+                                               "yuv420p",
+                                               "-c:a",
+                                               "aac",
+                                               "-b:a",
+                                               std::to_string(kAudioBitrate),
+                                               "-ar",
+                                               "48000",
+                                               "-ac",
+                                               "2",
+                                               peer};
+
+    // Alternating rounds, best of each: the machine may be shared.
+    Run bestOurs, bestPeer;
+    for (int round = 0; round < rounds; ++round) {
+        const Run o = inChild([&] { return exportWithEngine(clip, ours); });
+        const Run p = program(peerArgs);
+        std::printf("round %d: ours %.2f s, ffmpeg %.2f s\n", round + 1, o.seconds, p.seconds);
+        if (!bestOurs.ok || (o.ok && o.seconds < bestOurs.seconds))
+            bestOurs = o;
+        if (!bestPeer.ok || (p.ok && p.seconds < bestPeer.seconds))
+            bestPeer = p;
+    }
+    std::printf("\nexport, 2x speed mark, %lld output frames (best of %d)\n", (long long)outFrames,
+                rounds);
+    line("KestMediaEncoder", bestOurs, outFrames);
+    line("ffmpeg program", bestPeer, outFrames);
+    std::printf("  speed ours/ffmpeg: %.2f (aim >= 0.9); memory ours/ffmpeg: %.2f\n",
+                bestPeer.seconds / bestOurs.seconds,
+                double(bestOurs.peakKiB) / double(std::max(1L, bestPeer.peakKiB)));
+    if (auto out = KestMediaProbe::open(ours)) {
+        std::printf("  ours: %lld frames, %.2f s, audio %s\n", (long long)out->frameCount(),
+                    out->duration().value_or(0), out->hasAudio() ? "yes" : "no");
+    }
+    if (auto out = KestMediaProbe::open(peer)) {
+        std::printf("  peer: %lld frames, %.2f s, audio %s\n", (long long)out->frameCount(),
+                    out->duration().value_or(0), out->hasAudio() ? "yes" : "no");
+    }
+    return bestOurs.ok && bestPeer.ok ? 0 : 1;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The engine's media encoder (IKestFactory::CreateMediaEncoder): writes a timeline with its
+// marks, freezes and effects rendered (KestRenderer, marks always applied) to a movie file.
+//
+// Settings come from its property set (the KestKey::Codec keys, read at Start): container and
+// codecs by four-character code ("MP4 "/"KMP4"/"MOV "/"KMOV" with "H264"/"K264" and "AAC ", or
+// "WMV " with "WMV2" and "WMA2"; an unwritten code means MP4/H264/AAC), output size (0: the
+// timeline's render size; odd sides are rounded down to even, as 4:2:0 needs), frame rate (0:
+// the timeline's), bit rates, and audio rate and channels (0: the source's; a source without
+// audio gives no audio track; more than two channels are mixed to two; AAC takes one of its
+// standard rates, else 48 kHz).
+//
+// Timing: the output lasts as long as the rendered timeline. Output frame i shows rendered
+// frame floor(i x renderRate / outputRate), so another rate drops or repeats frames. A picture
+// of other proportions than the output is fitted inside it with black bars. Stabilisation uses
+// the motion analysis of the timeline state (the pre-render's); when it is missing or does not
+// cover every source frame, an analysis pass over the source (KestMotionEstimator) runs first
+// and hands its result to the state, and progress gives that pass its first 30 %.
+//
+// Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets
+// the pace): a render thread (decode, time map, effects; KestRenderer) deals RGBA pictures to
+// two conversion workers (RGBA -> 4:2:0 with bars, into reused frames), a collecting thread
+// puts the frames back in order and adds the audio, rendered a second at a time, and the
+// writer thread encodes and muxes (KestMovieWriter). The file is written under a temporary
+// name beside the output and renamed over it when complete; a failure or Stop removes it.
+//
+// Callbacks (engine threads): state Encoding when the work starts and after Resume, progress
+// 0..10000 as output frames are written (10000 only once the file is complete), then exactly
+// one of Completed or Failed. Nothing after Stop has returned.
+//
+// Threads: the interface methods on one thread at a time (the tool's main thread).
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Kest/IKestMediaEncoder.h"
+#include "Kest/KestComPtr.h"
+#include "Kest/KestMovieWriter.h"
+#include "Kest/KestObject.h"
+#include "Kest/KestPropertyStore.h"
+#include "Kest/KestTimelineState.h"
+
+namespace kest {
+
+// Output frame picking: how many output frames a rendered timeline of `renderFrames` at
+// `renderRate` gives at `outputRate` (its duration rounded up to whole output frames), and
+// which rendered frame output frame `outputFrame` shows.
+int64_t outputFrameCount(int64_t renderFrames, KestRational renderRate, KestRational outputRate);
+int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate, KestRational outputRate);
+// The exact rate for a frame rate given as a float: the NTSC rates (n x 1000/1001) and whole
+// rates when the float is one of them to six decimals, else the float to 1/1000.
+KestRational frameRateFromFloat(float fps);
+// The largest even-sided size of the source's proportions inside `output` (the output itself
+// when they differ by at most two pixels a side).
+KestSize fittedPictureSize(KestSize source, KestSize output);
+
+class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
+  public:
+    // Frames waiting for the writer.
+    static constexpr int kQueueFrames = 8;
+
+    KestMediaEncoder();
+
+    HRESULT SetSource(IKestTimelineBase* timeline, MediaEncoderCallback callback,
+                      void* context) override;
+    HRESULT SetOutputFile(const wchar_t* path) override;
+    HRESULT Start() override;
+    HRESULT Pause() override;
+    HRESULT Resume() override;
+    HRESULT Stop() override;
+
+    // The settings Start would use now, or nothing when they cannot be honoured.
+    bool settingsForStart(KestMovieSettings* settings) const;
+
+  protected:
+    ~KestMediaEncoder() override;
+    HRESULT queryOther(REFIID iid, void** object) override;
+
+  private:
+    class Job;
+    void endJob();
+    bool settingsFrom(const std::shared_ptr<KestTimelineState>& state,
+                      KestMovieSettings* settings) const;
+
+    mutable std::mutex mutex_;
+    KestComPtr<KestPropertyStore> properties_;
+    KestComPtr<IKestTimelineBase> timeline_;
+    std::shared_ptr<KestTimelineState> state_;
+    MediaEncoderCallback callback_ = nullptr;
+    void* context_ = nullptr;
+    std::string outputPath_;
+    std::unique_ptr<Job> job_;
+};
+
+}  // namespace kest

@@ -1,0 +1,72 @@
+#pragma once
+
+// The encoding and muxing half of the media encoder: one movie file with one video stream
+// (H.264 through libx264, or WMV2) and optionally one audio stream (AAC, or WMA2), in MP4, MOV
+// or ASF. Pictures come in as 4:2:0 frames at the output size, one per output frame; audio as
+// interleaved float samples in order. Packets are interleaved by the muxer.
+//
+// Colour: pictures are Rec.601 limited range (the engine's RGBA conversions use it both ways)
+// and the stream says so.
+//
+// Thread contract: one thread at a time (the encoder's writer thread). Failures leave an error
+// text; the file is then incomplete and the caller removes it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Kest/KestUnknown.h"
+
+struct AVFrame;
+
+namespace kest {
+
+struct KestMovieSettings {
+    enum class Container { Mp4, Mov, Asf };
+    enum class VideoCodec { H264, H264High, Wmv2 };  // H264High: a level above 1920 x 1080
+    enum class AudioCodec { Aac, Wma2 };
+
+    Container container = Container::Mp4;
+    VideoCodec videoCodec = VideoCodec::H264;
+    AudioCodec audioCodec = AudioCodec::Aac;
+    int width = 0;  // even
+    int height = 0;
+    KestRational frameRate{30, 1};
+    int videoBitrate = 8'000'000;
+    bool audio = false;
+    int sampleRate = 48000;
+    int channels = 2;  // 1 or 2
+    int audioBitrate = 128'000;
+};
+
+// The x264 speed preset every export uses (the benchmark's peer uses the same).
+inline constexpr const char* kKestX264Preset = "veryfast";
+
+class KestMovieWriter {
+  public:
+    // Opens the encoders and writes the header to `path` (created or truncated). Null with
+    // *error set when a codec or the file cannot be opened.
+    static std::unique_ptr<KestMovieWriter> open(const std::string& path,
+                                                 const KestMovieSettings& settings,
+                                                 std::string* error);
+    ~KestMovieWriter();
+    KestMovieWriter(const KestMovieWriter&) = delete;
+    KestMovieWriter& operator=(const KestMovieWriter&) = delete;
+
+    // Output frame `index` (presentation order, 0-based): a YUV420P frame at the output size.
+    // The frame is not changed.
+    bool writeVideo(const AVFrame* picture, int64_t index);
+    // `samples` sample frames of interleaved float audio, following the previous ones.
+    bool writeAudio(const float* interleaved, int64_t samples);
+    // Flushes the encoders, writes the trailer and closes the file.
+    bool finish();
+
+    const std::string& error() const;
+
+  private:
+    struct Impl;
+    KestMovieWriter();
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace kest

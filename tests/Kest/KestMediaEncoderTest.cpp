@@ -1,0 +1,413 @@
+// The engine's media encoder on real clips: exports with marks, a reverse replay and a freeze at
+// another size and rate, checked frame for frame against the time map; failures leave no file;
+// stop ends at once and for good.
+#include "Kest/KestMediaEncoder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <condition_variable>
+#include <mutex>
+
+#include "Kest/IKestMarkBook.h"
+#include "Kest/KestFactory.h"
+#include "Kest/KestFrameSource.h"
+#include "Kest/KestMediaProbe.h"
+#include "Kest/KestRenderSource.h"
+#include "Kest/KestTimeline.h"
+#include "KestFixtures.h"
+#include "support/TempDir.h"
+
+using namespace kestfixtures;
+using kest::KestMediaEncoder;
+
+namespace {
+
+uint32_t code(const char* s) {
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+// What the encoder reported, from its threads.
+struct Reports {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int32_t> states;
+    int32_t progress = -1;
+    int progressCount = 0;
+    std::vector<int32_t> progressValues;
+    bool progressWentBack = false;
+
+    static int32_t callback(KestEncoderCallbackType type, const KestEncoderCallbackData* data,
+                            void* context) {
+        auto* self = static_cast<Reports*>(context);
+        std::lock_guard lock(self->mutex);
+        if (type == KestEncoderCallback_Progress) {
+            if (data->progress < self->progress)
+                self->progressWentBack = true;
+            self->progress = data->progress;
+            self->progressValues.push_back(data->progress);
+            ++self->progressCount;
+        } else {
+            self->states.push_back(data->state);
+        }
+        self->changed.notify_all();
+        return 0;
+    }
+    // Waits for the end state (Completed or Failed) and answers it.
+    int32_t waitForEnd() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !states.empty() && states.back() != 5; });
+        return states.back();
+    }
+    void waitForProgress(int32_t atLeast) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return progress >= atLeast; });
+    }
+    size_t count() {
+        std::lock_guard lock(mutex);
+        return states.size() + size_t(progressCount);
+    }
+};
+
+// A timeline of `clip` opened through the factory, with its shared state.
+struct Timeline {
+    KestComPtr<IKestTimelineBase> base;
+    std::shared_ptr<kest::KestTimelineState> state;
+};
+Timeline open(const FrameCodedClip::Options& clip) {
+    Timeline t;
+    KestComPtr<IUnknown> made;
+    const std::string path = FrameCodedClip::make(clip);
+    kest::KestFactory factory;
+    const std::wstring wide(path.begin(), path.end());
+    if (FAILED(factory.CreateTimeline(wide.c_str(), 0, made.put())))
+        return t;
+    t.base = made.queryInterface<IKestTimelineBase>();
+    t.state = kest::timelineStateOf(t.base.get());
+    return t;
+}
+
+// Through the timeline's mark book: a speed mark, a reverse replay and a freeze outside marks
+// (60 source frames -> 70 rendered).
+void addMarks(IKestTimelineBase* timeline) {
+    KestComPtr<IKestMarkBook> book;
+    ASSERT_EQ(timeline->QueryInterface(IID_IKestMarkBook, book.putVoid()), S_OK);
+    KestRange fastRange{10, 19}, replayRange{30, 39};
+    IKestMarkdown* fast = nullptr;
+    IKestMarkdown* replay = nullptr;
+    IKestFreeze* freeze = nullptr;
+    ASSERT_EQ(book->AddMarkdown(fastRange, &fast), S_OK);
+    fast->SetSpeedEnable(true);
+    fast->SetSpeed({2, 1});
+    ASSERT_EQ(book->AddMarkdown(replayRange, &replay), S_OK);
+    replay->SetReplayEnable(true);
+    replay->SetReplayTimes(2);
+    replay->SetReverse(true, true);
+    ASSERT_EQ(book->AddFreeze(50, &freeze), S_OK);
+    freeze->SetLength(5);
+    EXPECT_EQ(book->GetRenderDuration(), 70);
+}
+
+KestComPtr<KestMediaEncoder> newEncoder() {
+    return KestComPtr<KestMediaEncoder>::adopt(new KestMediaEncoder());
+}
+
+void configure(KestMediaEncoder& encoder, const char* container, const char* video,
+               const char* audio, int width, int height, float fps) {
+    KestComPtr<IKestProperties> p;
+    ASSERT_TRUE(SUCCEEDED(encoder.QueryInterface(IID_IKestProperties, p.putVoid())));
+    p->SetInt(KestKey::Codec::kFourCC, int32_t(code(container)));
+    p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(code(video)));
+    p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(code(audio)));
+    p->SetInt(KestKey::Codec::Video::kWidth, width);
+    p->SetInt(KestKey::Codec::Video::kHeight, height);
+    p->SetFloat(KestKey::Codec::Video::kFrameRate, fps);
+    p->SetInt(KestKey::Codec::Video::kBitrate, 1'000'000);
+    p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
+    p->SetInt(KestKey::Codec::Audio::kChannels, 2);
+    p->SetInt(KestKey::Codec::Audio::kBitrate, 128'000);
+}
+
+QStringList filesIn(const TempDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+FrameCodedClip::Options sixtyFrames() {
+    FrameCodedClip::Options o;
+    o.frames = 60;
+    o.rateNum = 30;
+    o.rateDen = 1;
+    o.audio = true;
+    return o;  // 160 x 120 (4:3)
+}
+
+}  // namespace
+
+TEST(KestMediaEncoderArithmetic, FramesArePickedByTimeAndPicturesFitted) {
+    const KestRational r30{30, 1}, r15{15, 1}, r25{25, 1}, r60{60, 1}, ntsc{30000, 1001};
+    EXPECT_EQ(kest::outputFrameCount(70, r30, r30), 70);
+    EXPECT_EQ(kest::outputFrameCount(70, r30, r15), 35);
+    EXPECT_EQ(kest::outputFrameCount(70, r30, r25), 59);  // 58.33 rounded up
+    EXPECT_EQ(kest::outputFrameCount(70, r30, r60), 140);
+    EXPECT_EQ(kest::outputFrameCount(0, r30, r60), 0);
+    EXPECT_EQ(kest::renderFrameForOutput(5, r30, r15), 10);  // dropping
+    EXPECT_EQ(kest::renderFrameForOutput(5, r30, r25), 6);   // floor(6.0)
+    EXPECT_EQ(kest::renderFrameForOutput(4, r30, r25), 4);   // floor(4.8)
+    EXPECT_EQ(kest::renderFrameForOutput(3, r30, r60), 1);   // repeating
+    EXPECT_EQ(kest::renderFrameForOutput(1001, ntsc, r30), 1000);
+
+    EXPECT_EQ(kest::frameRateFromFloat(29.97003f), ntsc);
+    EXPECT_EQ(kest::frameRateFromFloat(29.97f), ntsc);
+    EXPECT_EQ(kest::frameRateFromFloat(59.94006f), (KestRational{60000, 1001}));
+    EXPECT_EQ(kest::frameRateFromFloat(25.0f), r25);
+    EXPECT_EQ(kest::frameRateFromFloat(12.5f), (KestRational{25, 2}));
+    EXPECT_FALSE(kest::frameRateFromFloat(0.0f).isValid());
+
+    EXPECT_EQ(kest::fittedPictureSize({160, 120}, {320, 180}).width, 240);  // bars left/right
+    EXPECT_EQ(kest::fittedPictureSize({160, 120}, {320, 180}).height, 180);
+    EXPECT_EQ(kest::fittedPictureSize({1920, 1080}, {640, 480}).height, 360);  // above/below
+    EXPECT_EQ(kest::fittedPictureSize({1920, 1080}, {1280, 720}).width, 1280);
+    EXPECT_EQ(kest::fittedPictureSize({1920, 1088}, {1280, 720}).height, 720);  // within 2 px
+}
+
+// The export of one timeline to each container at another size and rate, frame for frame.
+TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
+    struct Case {
+        const char* name;
+        const char* container;
+        const char* video;
+        const char* audio;
+        int width, height;
+        float fps;
+        KestRational rate;
+        bool bars;  // 4:3 source in a 16:9 output
+    };
+    const Case cases[] = {
+        {"out.mp4", "MP4 ", "H264", "AAC ", 320, 180, 15.0f, {15, 1}, true},
+        {"out.mov", "MOV ", "H264", "AAC ", 240, 180, 25.0f, {25, 1}, false},
+        {"out.wmv", "WMV ", "WMV2", "WMA2", 320, 240, 30.0f, {30, 1}, false},
+    };
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    addMarks(t.base.get());
+    const kest::KestTimeMap map = t.state->timeMapSnapshot();
+    ASSERT_EQ(map.renderDuration(), 70);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString output = dir.file(c.name);
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, c.container, c.video, c.audio, c.width, c.height, c.fps);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+        EXPECT_EQ(reports.states.front(), KestEncoderState_Encoding);
+        EXPECT_EQ(reports.progress, 10000);
+        EXPECT_FALSE(reports.progressWentBack);
+        EXPECT_EQ(filesIn(dir), QStringList{c.name});  // no temporary file left
+
+        auto probe = KestMediaProbe::open(output.toStdString());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->videoFourCC(), code(c.video));
+        EXPECT_EQ(probe->audioFourCC(), code(c.audio));
+        EXPECT_EQ(probe->width(), c.width);
+        EXPECT_EQ(probe->height(), c.height);
+        EXPECT_EQ(probe->sampleRate(), 48000);
+        EXPECT_EQ(probe->channels(), 2);
+        // 70 rendered frames at 30 fps last 2.333 s, whatever the output rate.
+        ASSERT_TRUE(probe->duration());
+        EXPECT_NEAR(*probe->duration(), 70.0 / 30.0, 0.1);
+        if (std::string(c.container) == "WMV ")
+            continue;  // ASF gives no exact frame index; the rest was checked above
+        EXPECT_EQ(probe->frameRate(), c.rate);
+        const int64_t frames = kest::outputFrameCount(70, {30, 1}, c.rate);
+        ASSERT_EQ(probe->frameCount(), frames);
+
+        KestFrameSource::Options fo;
+        fo.format = KestPixelFormat::Yuv420p;
+        auto source = KestFrameSource::open(probe, fo);
+        ASSERT_TRUE(source);
+        const int pictureWidth = c.bars ? c.height * 4 / 3 : c.width;
+        const int x0 = (c.width - pictureWidth) / 2;
+        int checked = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            auto frame = source->frameAt(i);
+            ASSERT_TRUE(frame) << i;
+            const int64_t r = kest::renderFrameForOutput(i, {30, 1}, c.rate);
+            const int64_t expected = map.locate(r).sourceFrame;
+            EXPECT_EQ(FrameCodedClip::readFrameNumber(frame->plane(0) + x0, frame->stride(0),
+                                                      pictureWidth, c.height, 1),
+                      expected)
+                << "output frame " << i << ", rendered " << r;
+            if (c.bars) {
+                EXPECT_LE(frame->plane(0)[frame->stride(0) * (c.height / 2) + 2], 20);
+                EXPECT_LE(frame->plane(0)[frame->stride(0) * (c.height / 2) + c.width - 3], 20);
+            }
+            ++checked;
+        }
+        EXPECT_EQ(checked, frames);
+    }
+}
+
+TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    t.state->editEffects([](kest::KestEffectSettings& e) {
+        e.repair.stabilizationEnabled = true;
+        e.repair.stabilizationLevel = 50;
+        return 0;
+    });
+    ASSERT_FALSE(t.state->effects().motion);
+    std::shared_ptr<const kest::KestMotionAnalysis> first;
+    for (int run = 0; run < 2; ++run) {
+        TempDir dir;
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+        EXPECT_FALSE(reports.progressWentBack);
+        const auto motion = t.state->effects().motion;
+        ASSERT_TRUE(motion);
+        EXPECT_EQ(motion->frames.size(), 60u);
+        if (run == 0) {
+            // The analysis pass reported the first 30 % before any frame was written.
+            EXPECT_TRUE(std::count_if(reports.progressValues.begin(), reports.progressValues.end(),
+                                      [](int32_t p) { return p > 0 && p <= 3000; }) >= 10);
+            first = motion;
+        } else {
+            EXPECT_EQ(motion, first);  // a current analysis is used as it is
+        }
+    }
+}
+
+TEST(KestMediaEncoder, AnUnwritableFolderFailsAndLeavesNoFile) {
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    TempDir dir;
+    QString output;
+    if (::geteuid() == 0) {
+        output = "/proc/orvane-export-test.mp4";  // not writable even for root
+    } else {
+        ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+        QFile::setPermissions(dir.file("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        output = dir.file("locked/out.mp4");
+    }
+    for (const QString& path : {output, dir.file("missing/out.mp4")}) {
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 320, 240, 30.0f);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(path.toStdWString().c_str()), S_OK);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        EXPECT_EQ(reports.waitForEnd(), KestEncoderState_Failed) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_NE(reports.progress, 10000);
+    }
+}
+
+TEST(KestMediaEncoder, ADecodeErrorFailsAndRemovesThePartialFile) {
+    // A copy of the clip, opened whole and then cut behind the engine's back.
+    FrameCodedClip::Options clip = sixtyFrames();
+    clip.faststart = true;
+    TempDir source;
+    const QString copy = source.file("clip.mp4");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(FrameCodedClip::make(clip)), copy));
+    kest::KestFactory factory;
+    KestComPtr<IUnknown> made;
+    ASSERT_EQ(factory.CreateTimeline(copy.toStdWString().c_str(), 0, made.put()), S_OK);
+    auto base = made.queryInterface<IKestTimelineBase>();
+    ASSERT_EQ(kest::timelineStateOf(base.get())->probe().frameCount(), 60);
+    ASSERT_EQ(::truncate(copy.toStdString().c_str(), QFileInfo(copy).size() / 2), 0);
+
+    TempDir dir;
+    auto encoder = newEncoder();
+    Reports reports;
+    configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+    ASSERT_EQ(encoder->SetSource(base.get(), &Reports::callback, &reports), S_OK);
+    ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
+    ASSERT_EQ(encoder->Start(), S_OK);
+    EXPECT_EQ(reports.waitForEnd(), KestEncoderState_Failed);
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+}
+
+TEST(KestMediaEncoder, StopHalfwayLeavesNoFileAndSendsNothingMore) {
+    FrameCodedClip::Options clip = sixtyFrames();
+    clip.frames = 300;
+    Timeline t = open(clip);
+    ASSERT_TRUE(t.state);
+    TempDir dir;
+    const QString output = dir.file("out.mov");
+    auto encoder = newEncoder();
+    Reports reports;
+    configure(*encoder, "MOV ", "H264", "AAC ", 640, 480, 60.0f);
+    ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+    ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
+    ASSERT_EQ(encoder->Start(), S_OK);
+    EXPECT_EQ(encoder->Start(), KEST_E_WRONGSTATE);
+
+    // Pause and resume: the work goes on and says so.
+    reports.waitForProgress(1000);
+    EXPECT_EQ(encoder->Pause(), S_OK);
+    EXPECT_EQ(encoder->Pause(), S_FALSE);
+    EXPECT_EQ(encoder->Resume(), S_OK);
+    reports.waitForProgress(3000);
+    {
+        std::lock_guard lock(reports.mutex);
+        EXPECT_EQ(std::count(reports.states.begin(), reports.states.end(), 5), 2);
+    }
+
+    ASSERT_EQ(encoder->Stop(), S_OK);
+    const size_t afterStop = reports.count();
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+    EXPECT_LT(reports.progress, 10000);
+    {
+        std::lock_guard lock(reports.mutex);
+        EXPECT_EQ(std::count(reports.states.begin(), reports.states.end(), 5), 2);
+        EXPECT_EQ(reports.states.size(), 2u);  // no end state for a stop
+    }
+    EXPECT_EQ(encoder->Stop(), S_FALSE);
+    encoder.reset();  // releasing after a stop sends nothing either
+    EXPECT_EQ(reports.count(), afterStop);
+}
+
+TEST(KestMediaEncoder, RefusesWhatItCannotHonour) {
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    TempDir dir;
+    auto encoder = newEncoder();
+    EXPECT_EQ(encoder->Start(), KEST_E_WRONGSTATE);  // no source, no output
+    Reports reports;
+    ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+    EXPECT_EQ(encoder->Start(), KEST_E_WRONGSTATE);  // no output
+    ASSERT_EQ(encoder->SetOutputFile(dir.file("x.mp4").toStdWString().c_str()), S_OK);
+    struct Bad {
+        const char* container;
+        const char* video;
+        int width;
+    };
+    for (const Bad& b : {Bad{"AVI ", "H264", 320}, Bad{"MP4 ", "WMV2", 320},
+                         Bad{"WMV ", "H264", 320}, Bad{"MP4 ", "H264", 8}}) {
+        configure(*encoder, b.container, b.video, "AAC ", b.width, 240, 30.0f);
+        EXPECT_EQ(encoder->Start(), E_INVALIDARG) << b.container << b.video << b.width;
+    }
+    EXPECT_EQ(reports.count(), 0u);
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+    EXPECT_EQ(encoder->SetSource(nullptr, nullptr, nullptr), E_POINTER);
+}
+
+TEST(KestMediaEncoder, TheFactoryMakesOne) {
+    kest::KestFactory factory;
+    KestComPtr<IUnknown> made;
+    ASSERT_EQ(factory.CreateMediaEncoder(0, made.put()), S_OK);
+    EXPECT_TRUE(made.queryInterface<IKestMediaEncoder>());
+    EXPECT_TRUE(made.queryInterface<IKestProperties>());
+}
