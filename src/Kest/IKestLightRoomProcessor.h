@@ -10,9 +10,9 @@ inline constexpr int32_t kKestLightRoomStage_WhiteBalance = 2;  // temperature, 
 inline constexpr int32_t kKestLightRoomStage_Vignette = 3;      // vignette
 
 // The timeline's colour facet; it answers QueryInterface for IKestCubeLUT (its 3D LUT stage).
-// Values are integers -100 .. 100, 0 meaning unchanged (the temperature has its own scale). Getters answer S_OK (E_POINTER for a
-// null out pointer); setters S_OK, or E_INVALIDARG for a value outside -100 .. 100 or an unknown
-// stage (nothing changes then). Main thread.
+// Values are integers -100 .. 100, 0 meaning unchanged (the temperature has its own scale). Getters
+// answer S_OK (E_POINTER for a null out pointer); setters S_OK, or E_INVALIDARG for a value outside
+// -100 .. 100 or an unknown stage (nothing changes then). Main thread.
 class IKestLightRoomProcessor : public IUnknown {
   public:
     static constexpr IID kIID = IID_IKestLightRoomProcessor;

@@ -27,29 +27,36 @@ bool isPlaceholderSerial(const QString& s) {
 
 QString readFirstLine(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromUtf8(f.readLine()).trimmed();
 }
 }  // namespace
 
 bool makeFolderExist(const QString& path) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     QString p = path;
-    while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
     QFileInfo info(p);
-    if (info.exists()) return info.isDir();
+    if (info.exists())
+        return info.isDir();
     const QString parent = info.path();
-    if (parent != p && !parent.isEmpty() && !makeFolderExist(parent)) return false;
+    if (parent != p && !parent.isEmpty() && !makeFolderExist(parent))
+        return false;
     return QDir().mkdir(p) || QFileInfo(p).isDir();
 }
 
 QString AutoRenamePath(const QString& path) {
     QString p = path;
-    if (p.startsWith("~/") || p == "~") p = QDir::homePath() + p.mid(1);
+    if (p.startsWith("~/") || p == "~")
+        p = QDir::homePath() + p.mid(1);
     p = QDir::cleanPath(p);
     QFileInfo info(p);
     makeFolderExist(info.path());
-    if (!info.exists() && !info.isSymLink()) return p;
+    if (!info.exists() && !info.isSymLink())
+        return p;
     const QString ext = info.suffix();
     const QString base = ext.isEmpty() ? p : p.left(p.size() - ext.size() - 1);
     return AutoRenamePathWithNo(base, ext, 1);
@@ -58,9 +65,11 @@ QString AutoRenamePath(const QString& path) {
 QString AutoRenamePathWithNo(const QString& base, const QString& extension, int n) {
     for (int i = n;; ++i) {
         QString candidate = base + "-" + QString::number(i);
-        if (!extension.isEmpty()) candidate += "." + extension;
+        if (!extension.isEmpty())
+            candidate += "." + extension;
         QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink()) return candidate;
+        if (!info.exists() && !info.isSymLink())
+            return candidate;
     }
 }
 
@@ -77,13 +86,15 @@ bool isAuthoredFilePath(const QString& path) {
     const QStringList prefixes{Folders::applicationSupport() + "/" + name, Folders::movies(),
                                Folders::pictures(), Folders::music(), Folders::downloads()};
     for (const QString& prefix : prefixes) {
-        if (path.startsWith(prefix)) return true;
+        if (path.startsWith(prefix))
+            return true;
     }
     return false;
 }
 
 bool storeFileURLWithBookmark(const QString& path, const QString& key) {
-    if (path.isEmpty() || key.isEmpty()) return false;
+    if (path.isEmpty() || key.isEmpty())
+        return false;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QVariantMap map = defaults.dictionaryForKey(key).value_or(QVariantMap());
     map.insert(path, path);
@@ -111,17 +122,19 @@ int32_t SendAppleEventToSystemProcess(uint32_t eventID) {
 
 float getLocalDeviceSize(const QString& path) {
     struct statvfs st {};
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
     // Blocks available to this user, not the free count that includes the administrator's
     // reserve: an export checked against the larger figure could pass and then run out.
-    const double mib = static_cast<double>(st.f_frsize) / 1024.0 *
-                       static_cast<double>(st.f_bavail) / 1024.0;
+    const double mib =
+        static_cast<double>(st.f_frsize) / 1024.0 * static_cast<double>(st.f_bavail) / 1024.0;
     return static_cast<float>(mib);
 }
 
 QString getPlatformSerialNumber() {
     const QString serial = readFirstLine(g_serialFile);
-    if (!isPlaceholderSerial(serial)) return serial;
+    if (!isPlaceholderSerial(serial))
+        return serial;
     const QString machineId = readFirstLine(g_machineIdFile);
     if (!machineId.isEmpty()) {
         // Never the raw machine id: an application-specific hash of it.
@@ -138,17 +151,20 @@ void setPlatformIdentityFiles(const QString& serialFile, const QString& machineI
 }
 
 QVariant ValueForKeyInInfoPlist(const QString& key) {
-    if (key.isEmpty()) return {};
+    if (key.isEmpty())
+        return {};
     return Bundle::mainBundle().infoDictionary().value(key);
 }
 
 QVariant ValueForKeyInLocalizedInfoDictionary(const QString& key) {
-    if (key.isEmpty()) return {};
+    if (key.isEmpty())
+        return {};
     return Bundle::mainBundle().localizedInfoDictionary().value(key);
 }
 
 QString convertUIntToNSString(uint32_t code) {
     QString s;
-    for (int i = 0; i < 4; ++i) s += QChar(static_cast<char16_t>((code >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        s += QChar(static_cast<char16_t>((code >> (8 * i)) & 0xFF));
     return s;
 }

@@ -6,7 +6,7 @@
 // unit (milliseconds per ruler unit) and a pixel unit (base minus zoom). The scale in px/ms is
 // continuous across band limits. Zoom 0 is the finest, 780 the coarsest in use. Main thread.
 class TimelineRuler {
-public:
+  public:
     static constexpr double kInitialZoom = 304;
     static constexpr double kMaxZoom = 780;
 
@@ -29,6 +29,6 @@ public:
     // The zoom at which `milliseconds` exactly fill `pixels`, or -1 when no band can.
     static double findZoomWithTime(int64_t milliseconds, int32_t pixels);
 
-private:
+  private:
     double zoom_ = kInitialZoom;
 };

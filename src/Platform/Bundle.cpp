@@ -17,7 +17,8 @@ std::unique_ptr<Bundle>& mainBundleSlot() {
 
 QString findMainBundlePath() {
     const QByteArray env = qgetenv("ORVANE_BUNDLE_DIR");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
     QDir dir(QCoreApplication::applicationDirPath());
     // <bundle>/Contents/MacOS/<exe>
     if (dir.dirName() == "MacOS" && dir.cdUp() && dir.dirName() == "Contents" && dir.cdUp()) {
@@ -30,7 +31,8 @@ QString findMainBundlePath() {
 
 const Bundle& Bundle::mainBundle() {
     auto& slot = mainBundleSlot();
-    if (!slot) slot = std::make_unique<Bundle>(findMainBundlePath());
+    if (!slot)
+        slot = std::make_unique<Bundle>(findMainBundlePath());
     return *slot;
 }
 
@@ -49,7 +51,8 @@ Bundle::Bundle(QString bundlePath) : bundlePath_(QDir::cleanPath(std::move(bundl
         if (auto extra = PropertyList::readFile(overlay);
             extra && extra->metaType().id() == QMetaType::QVariantMap) {
             const QVariantMap map = extra->toMap();
-            for (auto it = map.cbegin(); it != map.cend(); ++it) localizedInfo_.insert(it.key(), it.value());
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                localizedInfo_.insert(it.key(), it.value());
             break;
         }
     }
@@ -57,15 +60,19 @@ Bundle::Bundle(QString bundlePath) : bundlePath_(QDir::cleanPath(std::move(bundl
 
 QString Bundle::pathForResource(const QString& name, const QString& type,
                                 const QString& subdirectory) const {
-    if (name.isEmpty()) return {};
+    if (name.isEmpty())
+        return {};
     QString path = resourcePath();
-    if (!subdirectory.isEmpty()) path += "/" + subdirectory;
+    if (!subdirectory.isEmpty())
+        path += "/" + subdirectory;
     path += "/" + name;
-    if (!type.isEmpty()) path += "." + type;
+    if (!type.isEmpty())
+        path += "." + type;
     return QFileInfo::exists(path) ? QDir::cleanPath(path) : QString();
 }
 
 QVariant Bundle::objectForInfoDictionaryKey(const QString& key) const {
-    if (localizedInfo_.contains(key)) return localizedInfo_.value(key);
+    if (localizedInfo_.contains(key))
+        return localizedInfo_.value(key);
     return info_.value(key);
 }

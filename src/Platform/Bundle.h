@@ -6,7 +6,7 @@
 // The tool's bundle-like folder: <Name>.app/Contents/{MacOS/<exe>, Resources/, Info.plist}.
 // Read-only after construction; safe to use from any thread.
 class Bundle {
-public:
+  public:
     // Found from the executable's folder (Contents/MacOS), or from $ORVANE_BUNDLE_DIR when set
     // (tests), or set with setMainBundlePath. Made on first use, on the main thread.
     static const Bundle& mainBundle();
@@ -31,7 +31,7 @@ public:
     // The localised value first, then the plain one; invalid when the key is missing.
     QVariant objectForInfoDictionaryKey(const QString& key) const;
 
-private:
+  private:
     QString bundlePath_;
     QVariantMap info_;
     QVariantMap localizedInfo_;

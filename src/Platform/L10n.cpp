@@ -18,10 +18,12 @@ QHash<QString, QString> loadTable() {
     QHash<QString, QString> table;
     for (const QString& lang : L10n::preferredLanguages()) {
         QFile file(Bundle::mainBundle().resourcePath() + "/l10n/" + lang + ".json");
-        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
         const QJsonObject obj = QJsonDocument::fromJson(file.readAll()).object();
         for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (it.value().isString()) table.insert(it.key(), it.value().toString());
+            if (it.value().isString())
+                table.insert(it.key(), it.value().toString());
         }
         break;
     }
@@ -36,7 +38,8 @@ QStringList preferredLanguages() {
     const QString name = g_language.isEmpty() ? QLocale::system().name() : g_language;
     QStringList langs{name};
     const qsizetype sep = name.indexOf('_');
-    if (sep > 0) langs << name.left(sep);
+    if (sep > 0)
+        langs << name.left(sep);
     return langs;
 }
 
@@ -46,7 +49,8 @@ void setLanguage(const QString& language) {
 }
 
 QString tr(const QString& english) {
-    if (!g_table) g_table = loadTable();
+    if (!g_table)
+        g_table = loadTable();
     const auto it = g_table->constFind(english);
     return it == g_table->cend() ? english : it.value();
 }

@@ -9,7 +9,9 @@ namespace L10n {
 
 // Main thread (tables load on first use).
 QString tr(const QString& english);
-inline QString tr(const char* english) { return tr(QString::fromUtf8(english)); }
+inline QString tr(const char* english) {
+    return tr(QString::fromUtf8(english));
+}
 
 // The languages tried, most preferred first ("de_DE", "de"), from the system locale unless set.
 QStringList preferredLanguages();

@@ -21,18 +21,21 @@ QStringList arguments() {
 
 std::optional<QString> mainAppBundleName() {
     const QStringList args = arguments();
-    if (args.size() < 2) return std::nullopt;
+    if (args.size() < 2)
+        return std::nullopt;
     return args.at(args.size() - 2);
 }
 
 std::optional<QString> masterSocketPath() {
     const QStringList args = arguments();
-    if (args.size() < 2) return std::nullopt;
+    if (args.size() < 2)
+        return std::nullopt;
     return args.last();
 }
 
 QString folderNameForBundleName(const std::optional<QString>& bundleName) {
-    if (!bundleName) return QString::fromUtf8(kDefaultEditorName);
+    if (!bundleName)
+        return QString::fromUtf8(kDefaultEditorName);
     const QString& name = *bundleName;
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
         name.contains(QChar(0))) {
@@ -41,6 +44,8 @@ QString folderNameForBundleName(const std::optional<QString>& bundleName) {
     return name;
 }
 
-QString editorFolderName() { return folderNameForBundleName(mainAppBundleName()); }
+QString editorFolderName() {
+    return folderNameForBundleName(mainAppBundleName());
+}
 
 }  // namespace LaunchArguments

@@ -10,7 +10,7 @@
 namespace {
 
 class MainQueueState {
-public:
+  public:
     void push(std::function<void()> fn) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -19,7 +19,8 @@ public:
         if (QCoreApplication* app = QCoreApplication::instance()) {
             // One posted call per job; each call runs the oldest job, so order holds even when
             // a job opens a nested event loop that delivers the following calls.
-            QMetaObject::invokeMethod(app, [this] { runOne(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [this] { runOne(); }, Qt::QueuedConnection);
         }
     }
 
@@ -27,7 +28,8 @@ public:
         std::function<void()> job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (jobs_.empty()) return false;
+            if (jobs_.empty())
+                return false;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
@@ -35,7 +37,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
 };
@@ -48,7 +50,8 @@ MainQueueState& state() {
 }  // namespace
 
 void MainQueue::async(std::function<void()> fn) {
-    if (fn) state().push(std::move(fn));
+    if (fn)
+        state().push(std::move(fn));
 }
 
 void MainQueue::drain() {

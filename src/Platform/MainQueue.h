@@ -5,7 +5,7 @@
 // Work moved to the Qt main (GUI) thread, run first in first out. Delivery goes through Qt's
 // posted events, so it also happens inside nested event loops (modal runs, QDialog::exec).
 class MainQueue {
-public:
+  public:
     // Any thread. Runs fn later on the main thread; never runs it inline.
     static void async(std::function<void()> fn);
 

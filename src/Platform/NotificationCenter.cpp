@@ -11,9 +11,9 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::Token NotificationCenter::addObserver(const void* owner, const QString& name,
                                                           const void* sender, Handler handler) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto entry = std::make_shared<Entry>(Entry{nextToken_++, owner, name, sender,
-                                               std::move(handler),
-                                               std::make_shared<std::atomic<bool>>(true)});
+    auto entry =
+        std::make_shared<Entry>(Entry{nextToken_++, owner, name, sender, std::move(handler),
+                                      std::make_shared<std::atomic<bool>>(true)});
     entries_.push_back(entry);
     return entry->token;
 }
@@ -21,7 +21,8 @@ NotificationCenter::Token NotificationCenter::addObserver(const void* owner, con
 void NotificationCenter::removeObserver(Token token) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(entries_, [token](const std::shared_ptr<Entry>& e) {
-        if (e->token != token) return false;
+        if (e->token != token)
+            return false;
         e->alive->store(false);
         return true;
     });
@@ -30,7 +31,8 @@ void NotificationCenter::removeObserver(Token token) {
 void NotificationCenter::removeObserver(const void* owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(entries_, [owner](const std::shared_ptr<Entry>& e) {
-        if (e->owner != owner) return false;
+        if (e->owner != owner)
+            return false;
         e->alive->store(false);
         return true;
     });
@@ -39,7 +41,8 @@ void NotificationCenter::removeObserver(const void* owner) {
 void NotificationCenter::removeObserver(const void* owner, const QString& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(entries_, [owner, &name](const std::shared_ptr<Entry>& e) {
-        if (e->owner != owner || e->name != name) return false;
+        if (e->owner != owner || e->name != name)
+            return false;
         e->alive->store(false);
         return true;
     });
@@ -60,6 +63,7 @@ void NotificationCenter::postNotification(const QString& name, const void* sende
     // The entries are kept alive by `matching`, so a handler that removes itself (or another)
     // cannot free what is being called.
     for (const auto& e : matching) {
-        if (e->alive->load()) e->handler(note);
+        if (e->alive->load())
+            e->handler(note);
     }
 }

@@ -20,7 +20,7 @@ struct Notification {
 // be added or removed from any thread and from inside a handler, also their own: a handler that
 // was removed before its turn is not called; one added during a delivery waits for the next post.
 class NotificationCenter {
-public:
+  public:
     using Token = std::uint64_t;
     using Handler = std::function<void(const Notification&)>;
 
@@ -43,7 +43,7 @@ public:
     void postNotification(const QString& name, const void* sender = nullptr,
                           const QVariant& object = {});
 
-private:
+  private:
     struct Entry {
         Token token;
         const void* owner;

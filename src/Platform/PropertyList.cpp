@@ -13,7 +13,8 @@ namespace {
 
 struct PlistDeleter {
     void operator()(plist_t p) const {
-        if (p) plist_free(p);
+        if (p)
+            plist_free(p);
     }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
@@ -22,7 +23,8 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 constexpr qint64 kPlistEpochOffset = 978307200;
 
 std::optional<QVariant> toVariant(plist_t node, int depth) {
-    if (!node || depth > 256) return std::nullopt;
+    if (!node || depth > 256)
+        return std::nullopt;
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t v = 0;
@@ -65,7 +67,8 @@ std::optional<QVariant> toVariant(plist_t node, int depth) {
             const uint32_t n = plist_array_get_size(node);
             for (uint32_t i = 0; i < n; ++i) {
                 auto item = toVariant(plist_array_get_item(node, i), depth + 1);
-                if (!item) return std::nullopt;
+                if (!item)
+                    return std::nullopt;
                 list.append(*item);
             }
             return QVariant(list);
@@ -100,7 +103,8 @@ std::optional<QVariant> toVariant(plist_t node, int depth) {
 }
 
 plist_t fromVariant(const QVariant& v, int depth) {
-    if (depth > 256) return nullptr;
+    if (depth > 256)
+        return nullptr;
     switch (v.metaType().id()) {
         case QMetaType::Bool:
             return plist_new_bool(v.toBool() ? 1 : 0);
@@ -165,33 +169,39 @@ plist_t fromVariant(const QVariant& v, int depth) {
 namespace PropertyList {
 
 std::optional<QVariant> fromData(const QByteArray& data) {
-    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &raw);
     PlistPtr root(raw);
-    if (!root) return std::nullopt;
+    if (!root)
+        return std::nullopt;
     return toVariant(root.get(), 0);
 }
 
 std::optional<QVariant> readFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     return fromData(file.readAll());
 }
 
 QByteArray toData(const QVariant& value, Format format) {
     PlistPtr root(fromVariant(value, 0));
-    if (!root) return {};
+    if (!root)
+        return {};
     char* out = nullptr;
     uint32_t len = 0;
     QByteArray bytes;
     if (format == Format::Xml) {
         plist_to_xml(root.get(), &out, &len);
-        if (out) bytes = QByteArray(out, static_cast<qsizetype>(len));
+        if (out)
+            bytes = QByteArray(out, static_cast<qsizetype>(len));
         plist_to_xml_free(out);
     } else {
         plist_to_bin(root.get(), &out, &len);
-        if (out) bytes = QByteArray(out, static_cast<qsizetype>(len));
+        if (out)
+            bytes = QByteArray(out, static_cast<qsizetype>(len));
         plist_to_bin_free(out);
     }
     return bytes;
@@ -199,9 +209,11 @@ QByteArray toData(const QVariant& value, Format format) {
 
 bool writeFile(const QString& path, const QVariant& value, Format format) {
     const QByteArray bytes = toData(value, format);
-    if (bytes.isEmpty()) return false;
+    if (bytes.isEmpty())
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -10,7 +10,7 @@
 // A background queue that runs its jobs one after another on its own thread. The queue is
 // unbounded: its users (imports, engine set-up) add a handful of jobs at a time.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label = {});
     // Runs the jobs already queued, then joins the thread.
     ~SerialQueue();
@@ -25,7 +25,7 @@ public:
     bool isCurrent() const;
     const std::string& label() const { return label_; }
 
-private:
+  private:
     void run();
 
     std::string label_;

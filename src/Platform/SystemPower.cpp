@@ -9,13 +9,13 @@ namespace {
 
 // org.freedesktop.login1.Manager.Suspend / PowerOff(interactive=false), without a reply wait.
 class LoginManagerPower final : public SystemPower {
-public:
+  public:
     int send(Request request) override {
         QDBusConnection bus = QDBusConnection::systemBus();
-        if (!bus.isConnected()) return -1;
+        if (!bus.isConnected())
+            return -1;
         QDBusMessage msg = QDBusMessage::createMethodCall(
-            "org.freedesktop.login1", "/org/freedesktop/login1",
-            "org.freedesktop.login1.Manager",
+            "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
             request == Request::Suspend ? "Suspend" : "PowerOff");
         msg << false;
         return bus.send(msg) ? 0 : -2;
@@ -29,7 +29,8 @@ std::shared_ptr<SystemPower> g_power;
 
 SystemPower& SystemPower::current() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_power) g_power = std::make_shared<LoginManagerPower>();
+    if (!g_power)
+        g_power = std::make_shared<LoginManagerPower>();
     return *g_power;
 }
 

@@ -5,7 +5,7 @@
 // Asks the machine to sleep or power off. The real one talks to the login manager over D-Bus;
 // tests install a fake so that no test can reach it.
 class SystemPower {
-public:
+  public:
     enum class Request { Suspend, PowerOff };
     virtual ~SystemPower() = default;
     // Main thread. 0 when the request was sent, else a negative code.

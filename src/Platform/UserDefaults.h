@@ -10,7 +10,7 @@
 // (text, number, bool, list, dictionary); a value read as another type reads as missing.
 // Every change is written at once, atomically (temporary file and rename).
 class UserDefaults {
-public:
+  public:
     // The application's defaults: $XDG_CONFIG_HOME/<file name>, made on first use.
     static UserDefaults& standardUserDefaults();
     // Tests: replace the standard instance (nullptr restores the file-backed one).
@@ -37,7 +37,7 @@ public:
     void reload();
     const QString& filePath() const { return filePath_; }
 
-private:
+  private:
     void load();
     bool save();
 

@@ -61,7 +61,7 @@ TEST(CommonFunc, SleepAndShutDownGoToTheReplaceablePowerService) {
     EXPECT_EQ(SendAppleEventToSystemProcess(kAEShutDown), 0);
     EXPECT_NE(SendAppleEventToSystemProcess(0x61626364), 0);
     EXPECT_EQ(fake->requests, (std::vector<SystemPower::Request>{SystemPower::Request::Suspend,
-                                                                   SystemPower::Request::PowerOff}));
+                                                                 SystemPower::Request::PowerOff}));
     fake->result = -1;
     EXPECT_EQ(SendAppleEventToSystemProcess(kAESleep), -1);
     SystemPower::setCurrent(std::make_shared<FakeSystemPower>());

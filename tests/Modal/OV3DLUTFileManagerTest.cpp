@@ -346,7 +346,7 @@ TEST(LUTValidator, AcceptsOnlyFilesTheEngineCanRead) {
          "0 0 0\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n1 1 1\r\n",
          true},
         {"j.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n", false},  // too few rows
-        {"i.cube", "LUT_1D_SIZE 4\n0 0 0\n", false},  // a 1D table is not a 3D LUT
+        {"i.cube", "LUT_1D_SIZE 4\n0 0 0\n", false},         // a 1D table is not a 3D LUT
     };
     for (const auto& c : cases) {
         writeFile(dir.file(c.name), c.contents);

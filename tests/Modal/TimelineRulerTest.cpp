@@ -9,10 +9,10 @@ TEST(TimelineRuler, BandTable) {
         double rulerUnit;
     };
     const Case cases[] = {
-        {0, 200, 150},         {120, 200, 30},         {120.5, 1000, 149.5}, {240, 1000, 30},
-        {304, 5000, 86},       {360, 5000, 30},        {361, 30000, 179},    {510, 30000, 30},
-        {511, 150000, 149},    {630, 150000, 30},      {631, 900000, 179},   {780, 900000, 30},
-        {780.5, 0, 0},         {-10, 200, 160},
+        {0, 200, 150},      {120, 200, 30},    {120.5, 1000, 149.5}, {240, 1000, 30},
+        {304, 5000, 86},    {360, 5000, 30},   {361, 30000, 179},    {510, 30000, 30},
+        {511, 150000, 149}, {630, 150000, 30}, {631, 900000, 179},   {780, 900000, 30},
+        {780.5, 0, 0},      {-10, 200, 160},
     };
     TimelineRuler r;
     for (const Case& c : cases) {
@@ -40,16 +40,16 @@ TEST(TimelineRuler, Conversions) {
     r.setZoom(780);
     EXPECT_EQ(r.timeToPixel(900000), 30);
     r.setZoom(0);
-    EXPECT_EQ(r.pixelToTime(1), 1);   // 1.333
-    EXPECT_EQ(r.timeToPixel(1), 1);   // 0.75
-    EXPECT_EQ(r.pixelToTime(-1), -1); // halves and fractions symmetric about zero
+    EXPECT_EQ(r.pixelToTime(1), 1);    // 1.333
+    EXPECT_EQ(r.timeToPixel(1), 1);    // 0.75
+    EXPECT_EQ(r.pixelToTime(-1), -1);  // halves and fractions symmetric about zero
     // Exact halves: pixelToTime rounds away from zero, timeToPixel to even.
     r.setZoom(110);  // 200 ms per 40 px: 1 px = 5 ms; 2.5 ms = 0.5 px
     EXPECT_EQ(r.timeToPixel(5), 1);
-    r.setZoom(0);   // 200 ms per 150 px
+    r.setZoom(0);                    // 200 ms per 150 px
     EXPECT_EQ(r.timeToPixel(2), 2);  // 1.5 -> 2 (even)
     EXPECT_EQ(r.timeToPixel(6), 4);  // 4.5 -> 4 (even)
-    r.setZoom(70);   // 200 ms per 80 px: 1 px = 2.5 ms
+    r.setZoom(70);                   // 200 ms per 80 px: 1 px = 2.5 ms
     EXPECT_EQ(r.pixelToTime(1), 3);  // 2.5 -> 3 (away from zero)
     EXPECT_EQ(r.pixelToTime(-1), -3);
 }

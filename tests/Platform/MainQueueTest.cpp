@@ -44,12 +44,14 @@ TEST(SerialQueue, RunsJobsOneAfterAnotherOffTheMainThread) {
     std::atomic<bool> offMain{true};
     for (int i = 0; i < 50; ++i) {
         queue.async([&, i] {
-            if (MainQueue::isMainThread()) offMain = false;
+            if (MainQueue::isMainThread())
+                offMain = false;
             order.push_back(i);
         });
     }
     queue.waitUntilIdle();
     ASSERT_EQ(order.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
     EXPECT_TRUE(offMain);
 }

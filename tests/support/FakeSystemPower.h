@@ -6,7 +6,7 @@
 
 // Records power requests instead of sending them; answers `result`.
 class FakeSystemPower final : public SystemPower {
-public:
+  public:
     int send(Request request) override {
         requests.push_back(request);
         return result;

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QString>
 #include <QDir>
+#include <QString>
 #include <QTemporaryDir>
 
 // A scratch folder removed with its contents at scope exit.
 class TempDir {
-public:
+  public:
     TempDir() : dir_(QDir::tempPath() + "/orvane-test-XXXXXX") {}
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
     bool isValid() const { return dir_.isValid(); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
