@@ -7,22 +7,15 @@
 //
 // Usage: KestExportBench [--seconds S] [--rounds N] [--work DIR]
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Kest/KestFactory.h"
 #include "Kest/KestMediaEncoder.h"
 #include "Kest/KestMediaProbe.h"
@@ -31,47 +24,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Run;
 
 constexpr int kVideoBitrate = 15'000'000;
 constexpr int kAudioBitrate = 128'000;
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-    double cpuSeconds = 0;  // user + system time of the child
-};
-
-double since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Runs `work` in a child process; wall time and the child's peak memory.
-Run inChild(const std::function<bool()>& work) {
-    std::fflush(stdout);
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(work() ? 0 : 2);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    return {since(t0), ru.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0, cpu};
-}
-
-Run program(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    return inChild([&] {
-        execvp(args[0], args.data());
-        return false;
-    });
-}
 
 uint32_t code(const char* s) {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
@@ -142,47 +98,25 @@ void line(const char* what, const Run& r, int64_t frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 30;
-    int rounds = 2;
-    std::string work = (std::filesystem::temp_directory_path() / "kest-bench").string();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--rounds"))
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--work"))
-            work = argv[i + 1];
-    }
-    std::filesystem::create_directories(work);
+    const int seconds = bench::intOption(argc, argv, "--seconds", 30);
+    const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
+    const std::string work = bench::workFolder(argc, argv, "kest-bench");
     const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
-    if (!std::filesystem::exists(clip)) {
-        std::printf("making %s\n", clip.c_str());
-        const Run made = program({"ffmpeg",   "-v",
-                                  "error",    "-y",
-                                  "-f",       "lavfi",
-                                  "-i",       "testsrc2=size=1920x1080:rate=60",
-                                  "-f",       "lavfi",
-                                  "-i",       "sine=frequency=1000:sample_rate=48000",
-                                  "-t",       std::to_string(seconds),
-                                  "-ac",      "2",
-                                  "-c:v",     "libx264",
-                                  "-preset",  "veryfast",
-                                  "-g",       "60",
-                                  "-bf",      "2",
-                                  "-pix_fmt", "yuv420p",
-                                  "-c:a",     "aac",
-                                  "-b:a",     "128k",
-                                  clip});
-        if (!made.ok) {
-            std::fprintf(stderr, "cannot make the clip with the ffmpeg program\n");
-            return 1;
-        }
-    }
-    auto probe = KestMediaProbe::open(clip);
-    if (!probe) {
-        std::fprintf(stderr, "cannot open %s\n", clip.c_str());
+    auto probe = bench::makeAndProbeClip(clip, {"-f",       "lavfi",
+                                                "-i",       "testsrc2=size=1920x1080:rate=60",
+                                                "-f",       "lavfi",
+                                                "-i",       "sine=frequency=1000:sample_rate=48000",
+                                                "-t",       std::to_string(seconds),
+                                                "-ac",      "2",
+                                                "-c:v",     "libx264",
+                                                "-preset",  "veryfast",
+                                                "-g",       "60",
+                                                "-bf",      "2",
+                                                "-pix_fmt", "yuv420p",
+                                                "-c:a",     "aac",
+                                                "-b:a",     "128k"});
+    if (!probe)
         return 1;
-    }
     const int64_t outFrames =
         kest::outputFrameCount(probe->frameCount() / 2, probe->frameRate(), probe->frameRate());
     std::printf(
@@ -195,10 +129,7 @@ int main(int argc, char** argv) {
 
     const std::string ours = work + "/ours.mp4";
     const std::string peer = work + "/peer.mp4";
-    const std::vector<std::string> peerArgs = {"ffmpeg",
-                                               "-v",
-                                               "error",
-                                               "-y",
+    const std::vector<std::string> peerArgs = {"-y",
                                                "-i",
                                                clip,
                                                "-filter_complex",
@@ -232,13 +163,11 @@ int main(int argc, char** argv) {
     // Alternating rounds, best of each: the machine may be shared.
     Run bestOurs, bestPeer;
     for (int round = 0; round < rounds; ++round) {
-        const Run o = inChild([&] { return exportWithEngine(clip, ours); });
-        const Run p = program(peerArgs);
+        const Run o = bench::inChild([&] { return exportWithEngine(clip, ours); });
+        const Run p = bench::runFfmpeg(peerArgs);
         std::printf("round %d: ours %.2f s, ffmpeg %.2f s\n", round + 1, o.seconds, p.seconds);
-        if (!bestOurs.ok || (o.ok && o.seconds < bestOurs.seconds))
-            bestOurs = o;
-        if (!bestPeer.ok || (p.ok && p.seconds < bestPeer.seconds))
-            bestPeer = p;
+        bench::keepFaster(bestOurs, o);
+        bench::keepFaster(bestPeer, p);
     }
     std::printf("\nexport, 2x speed mark, %lld output frames (best of %d)\n", (long long)outFrames,
                 rounds);

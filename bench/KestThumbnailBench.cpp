@@ -13,96 +13,28 @@
 // The clip (testsrc2, 1920x1080 at 60 fps, libx264 ultrafast, a keyframe every G frames) is
 // made with the ffmpeg program on first use and kept in the work folder.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Kest/KestMediaProbe.h"
 #include "Modal/FilmStripStreamMgr.h"
 #include "Platform/NotificationCenter.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-    int extra = 0;  // ours: ready notifications seen
-};
-
-double since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Runs `work` in a child that reports its own time and a count through a pipe.
-Run inChild(const std::function<std::pair<double, int>()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::pair<double, int> r = work();
-        const bool sent = write(fds[1], &r, sizeof r) == sizeof r;
-        _exit(sent && r.first >= 0 ? 0 : 2);
-    }
-    close(fds[1]);
-    std::pair<double, int> reported{-1, 0};
-    const bool got = read(fds[0], &reported, sizeof reported) == sizeof reported;
-    close(fds[0]);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Run r;
-    r.seconds = reported.first;
-    r.extra = reported.second;
-    r.peakKiB = ru.ru_maxrss;
-    r.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
-
-// Runs a program to the end, its output discarded.
-Run program(const std::vector<std::string>& argv) {
-    std::fflush(stdout);
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Run r;
-    r.seconds = since(t0);
-    r.peakKiB = ru.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
+using bench::Clock;
+using bench::Run;
+using bench::since;
 
 // The filmstrip's way: ask for every missing thumbnail, wait for the ready notification, ask
-// again. Answers the seconds from the first request to the last picture and the notifications.
-std::pair<double, int> ours(const std::string& clip, const std::vector<int64_t>& times,
-                            QSizeF wanted) {
+// again. Answers the seconds from the first request to the last picture and the count of ready
+// notifications.
+bench::ChildReport ours(const std::string& clip, const std::vector<int64_t>& times, QSizeF wanted) {
     int argc = 1;
     char name[] = "KestThumbnailBench";
     char* argv[] = {name, nullptr};
@@ -161,14 +93,14 @@ Run peers(const std::string& clip, const std::vector<int64_t>& times, int w, int
     for (int64_t ms : times) {
         char ts[32];
         std::snprintf(ts, sizeof ts, "%.3f", ms / 1000.0);
-        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-threads", "0"};
+        std::vector<std::string> argv = {"-threads", "0"};
         if (keyframesOnly)
             argv.insert(argv.end(), {"-skip_frame", "nokey", "-noaccurate_seek"});
         argv.insert(argv.end(),
                     {"-ss", ts, "-i", clip, "-map", "0:v", "-frames:v", "1", "-vf",
                      "scale=" + std::to_string(w) + ":" + std::to_string(h) + ":flags=area",
                      "-pix_fmt", "bgra", "-f", "rawvideo", "-y", "/dev/null"});
-        const Run r = program(argv);
+        const Run r = bench::runFfmpeg(argv);
         total.ok = total.ok && r.ok;
         total.peakKiB = std::max(total.peakKiB, r.peakKiB);
     }
@@ -184,46 +116,18 @@ void line(const char* what, const Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 600;
-    int count = 100;
-    int gop = 300;
-    std::string work = (std::filesystem::temp_directory_path() / "kest-bench").string();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--count"))
-            count = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--gop"))
-            gop = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--work"))
-            work = argv[i + 1];
-    }
-    std::filesystem::create_directories(work);
+    const int seconds = bench::intOption(argc, argv, "--seconds", 600);
+    const int count = bench::intOption(argc, argv, "--count", 100);
+    const int gop = bench::intOption(argc, argv, "--gop", 300);
+    const std::string work = bench::workFolder(argc, argv, "kest-bench");
     const std::string clip = work + "/thumbs-testsrc2-1080p60-" + std::to_string(seconds) + "s-g" +
                              std::to_string(gop) + ".mp4";
-    if (!std::filesystem::exists(clip)) {
-        std::printf("making %s\n", clip.c_str());
-        const Run made = program({"ffmpeg",   "-v",
-                                  "error",    "-y",
-                                  "-f",       "lavfi",
-                                  "-i",       "testsrc2=size=1920x1080:rate=60",
-                                  "-t",       std::to_string(seconds),
-                                  "-c:v",     "libx264",
-                                  "-preset",  "ultrafast",
-                                  "-g",       std::to_string(gop),
-                                  "-threads", "4",
-                                  "-pix_fmt", "yuv420p",
-                                  clip});
-        if (!made.ok) {
-            std::fprintf(stderr, "cannot make the clip with the ffmpeg program\n");
-            return 1;
-        }
-    }
-    auto probe = KestMediaProbe::open(clip);
-    if (!probe) {
-        std::fprintf(stderr, "cannot open %s\n", clip.c_str());
+    auto probe = bench::makeAndProbeClip(
+        clip, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60", "-t",
+               std::to_string(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g",
+               std::to_string(gop), "-threads", "4", "-pix_fmt", "yuv420p"});
+    if (!probe)
         return 1;
-    }
     const int64_t durationMs =
         probe->frameCount() * 1000 * probe->frameRate().den / probe->frameRate().num;
     std::printf("clip: %dx%d, %lld frames at %.2f fps, %zu keyframes; %d thumbnails\n",
@@ -241,17 +145,17 @@ int main(int argc, char** argv) {
     std::printf("thumbnail size: %dx%d (95x53 fitted)\n", w, h);
 
     // Ours first cold, then alternating with the peers, best of two each.
-    Run mine = inChild([&] { return ours(clip, times, wanted); });
+    Run mine = bench::timedInChild([&] { return ours(clip, times, wanted); });
     const Run exact = peers(clip, times, w, h, false);
     const Run keys = peers(clip, times, w, h, true);
-    const Run mine2 = inChild([&] { return ours(clip, times, wanted); });
+    const Run mine2 = bench::timedInChild([&] { return ours(clip, times, wanted); });
     if (mine2.ok && mine2.seconds < mine.seconds) {
         const long peak = std::max(mine.peakKiB, mine2.peakKiB);
         mine = mine2;
         mine.peakKiB = peak;
     }
     line("ours (FilmStripStreamMgr, first to last)", mine);
-    std::printf("    ready notifications: %d\n", mine.extra);
+    std::printf("    ready notifications: %d\n", mine.count);
     line("ffmpeg -ss T -frames:v 1 (exact), x N", exact);
     line("ffmpeg -skip_frame nokey -ss T (keyframe), x N", keys);
     const Run& peer = keys.seconds < exact.seconds ? keys : exact;

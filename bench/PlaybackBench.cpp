@@ -11,16 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "Kest/IKestFactory.h"
 #include "Kest/IKestTask.h"
 #include "Kest/IKestTimelineBase.h"
@@ -37,43 +36,70 @@ constexpr KestSize kRenderSize{640, 360};
 constexpr int kPlaySeconds = 10;
 
 QString benchFolder() {
-    const QString folder = QDir::tempPath() + "/orvane-bench";
-    QDir().mkpath(folder);
-    return folder;
+    return QString::fromStdString(bench::tempWorkFolder("orvane-bench"));
 }
 
+// Runs the ffmpeg program without reading the terminal; its wall time in `seconds`.
 bool runFfmpeg(const QStringList& args, double* seconds = nullptr) {
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start("ffmpeg", QStringList{"-y", "-v", "error", "-nostdin"} + args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return false;
-    if (seconds)
-        *seconds = t.nsecsElapsed() / 1e9;
-    return true;
+    std::vector<std::string> argv = {"-y", "-nostdin"};
+    for (const QString& a : args)
+        argv.push_back(a.toStdString());
+    const bench::Run run = bench::runFfmpeg(argv);
+    if (run.ok && seconds)
+        *seconds = run.seconds;
+    return run.ok;
 }
 
-QString clipPath() {
-    const QString path = benchFolder() + "/clip-1080p60-30s.mp4";
-    if (!QFileInfo::exists(path))
-        runFfmpeg({"-f",        "lavfi",    "-i",   "testsrc2=size=1920x1080:rate=60",
-                   "-f",        "lavfi",    "-i",   "sine=frequency=440:sample_rate=48000",
-                   "-t",        "30",       "-c:v", "libx264",
-                   "-preset",   "veryfast", "-g",   "60",
-                   "-pix_fmt",  "yuv420p",  "-c:a", "aac",
-                   "-shortest", path});
-    return QFileInfo::exists(path) ? path : QString();
+// The source clip, made on first use; the benchmark is skipped when it cannot be made.
+QString clipOrSkip(benchmark::State& state) {
+    const std::string path = benchFolder().toStdString() + "/clip-1080p60-30s.mp4";
+    if (!bench::makeClipOnce(path, {"-nostdin",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "testsrc2=size=1920x1080:rate=60",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "sine=frequency=440:sample_rate=48000",
+                                    "-t",
+                                    "30",
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "veryfast",
+                                    "-g",
+                                    "60",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-c:a",
+                                    "aac",
+                                    "-shortest"})) {
+        state.SkipWithError("cannot make the clip (is the ffmpeg program installed?)");
+        return {};
+    }
+    return QString::fromStdString(path);
 }
 
-KestComPtr<IKestTimelineBase> openTimeline(const QString& path) {
+struct OpenedTimeline {
+    KestComPtr<IKestTimelineBase> timeline;
+    std::shared_ptr<kest::KestTimelineState> state;
+};
+
+// A timeline of `path` rendering at kRenderSize, and its state.
+OpenedTimeline openTimeline(const QString& path) {
     KestComPtr<IKestFactory> factory;
     KestCommon::GetFactory(nullptr, factory.put());
     KestComPtr<IUnknown> made;
     if (!factory ||
         FAILED(factory->CreateTimeline(kest::fromUtf8(path.toStdString()).c_str(), 0, made.put())))
         return {};
-    return made.queryInterface<IKestTimelineBase>();
+    OpenedTimeline opened;
+    opened.timeline = made.queryInterface<IKestTimelineBase>();
+    opened.state = kest::timelineStateOf(opened.timeline.get());
+    if (opened.state)
+        opened.state->setRenderSize(kRenderSize);
+    return opened;
 }
 
 class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
@@ -119,15 +145,11 @@ double preRender(IKestTimelineBase* timeline) {
 }
 
 void PreRender(benchmark::State& state) {
-    const QString clip = clipPath();
-    if (clip.isEmpty()) {
-        state.SkipWithError("cannot make the clip (is the ffmpeg program installed?)");
+    const QString clip = clipOrSkip(state);
+    if (clip.isEmpty())
         return;
-    }
     for (auto _ : state) {
-        auto timeline = openTimeline(clip);
-        auto timelineState = kest::timelineStateOf(timeline.get());
-        timelineState->setRenderSize(kRenderSize);
+        auto [timeline, timelineState] = openTimeline(clip);
         const double ours = preRender(timeline.get());
         double peer = 0;
         const QString peerOut = benchFolder() + "/peer.mov";
@@ -152,15 +174,11 @@ void PreRender(benchmark::State& state) {
 // Recorder of nothing: the player needs no callback, the statistics say what happened.
 void Playback(benchmark::State& state) {
     const bool fromPreview = state.range(0) != 0;
-    const QString clip = clipPath();
-    if (clip.isEmpty()) {
-        state.SkipWithError("cannot make the clip (is the ffmpeg program installed?)");
+    const QString clip = clipOrSkip(state);
+    if (clip.isEmpty())
         return;
-    }
     for (auto _ : state) {
-        auto timeline = openTimeline(clip);
-        auto timelineState = kest::timelineStateOf(timeline.get());
-        timelineState->setRenderSize(kRenderSize);
+        auto [timeline, timelineState] = openTimeline(clip);
         if (fromPreview && preRender(timeline.get()) < 0) {
             state.SkipWithError("pre-render failed");
             return;

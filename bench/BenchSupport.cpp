@@ -1,0 +1,168 @@
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Kest/KestMediaProbe.h"
+
+namespace bench {
+
+namespace {
+
+// Waits for the child `pid` started at t0; its wall time, peak memory, CPU time and exit.
+Run waitFor(pid_t pid, Clock::time_point t0) {
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid)
+        return {};
+    Run r;
+    r.seconds = since(t0);
+    r.peakKiB = ru.ru_maxrss;
+    r.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+}  // namespace
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void keepFaster(Run& best, const Run& r) {
+    if (!best.ok || (r.ok && r.seconds < best.seconds))
+        best = r;
+}
+
+Run inChild(const std::function<bool()>& work) {
+    std::fflush(stdout);  // or the child prints the parent's buffer again
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0)
+        _exit(work() ? 0 : 2);
+    return waitFor(pid, t0);
+}
+
+Run timedInChild(const std::function<ChildReport()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const ChildReport report = work();
+        const bool sent = write(fds[1], &report, sizeof report) == sizeof report;
+        _exit(sent && report.seconds >= 0 ? 0 : 2);
+    }
+    close(fds[1]);
+    ChildReport report;
+    const bool got = read(fds[0], &report, sizeof report) == sizeof report;
+    close(fds[0]);
+    Run r = waitFor(pid, t0);
+    if (got && report.seconds >= 0)
+        r.seconds = report.seconds;
+    r.count = report.count;
+    r.ok = r.ok && got;
+    return r;
+}
+
+Run runProgram(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return {};
+    // Everything the child needs is made before the fork: between fork and exec only calls that
+    // are safe in a copy of a threaded process.
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDOUT_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return waitFor(pid, t0);
+}
+
+Run runFfmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+}
+
+bool makeClipOnce(const std::string& clip, const std::vector<std::string>& args) {
+    if (std::filesystem::exists(clip))
+        return true;
+    std::printf("making %s\n", clip.c_str());
+    std::vector<std::string> all = {"-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(clip);
+    if (!runFfmpeg(all).ok) {
+        std::fprintf(stderr, "cannot make the clip with the ffmpeg program\n");
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
+                                                       const std::vector<std::string>& args) {
+    if (!makeClipOnce(clip, args))
+        return nullptr;
+    auto probe = KestMediaProbe::open(clip);
+    if (!probe)
+        std::fprintf(stderr, "cannot open %s\n", clip.c_str());
+    return probe;
+}
+
+std::string tempWorkFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+std::string workFolder(int argc, char** argv, const std::string& defaultName) {
+    const char* given = optionValue(argc, argv, "--work");
+    if (!given)
+        return tempWorkFolder(defaultName);
+    std::filesystem::create_directories(given);
+    return given;
+}
+
+const char* optionValue(int argc, char** argv, const char* name) {
+    const char* value = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], name))
+            value = argv[i + 1];
+    }
+    return value;
+}
+
+int intOption(int argc, char** argv, const char* name, int fallback) {
+    const char* value = optionValue(argc, argv, name);
+    return value ? std::atoi(value) : fallback;
+}
+
+}  // namespace bench

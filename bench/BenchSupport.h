@@ -1,0 +1,79 @@
+// What every benchmark here needs to set one side beside the other: running a side in a child
+// process (so its peak memory, ru_maxrss, is its own), timing, the ffmpeg program as the peer and
+// the maker of source clips, the work folder and the command line.
+//
+// Thread contract: call from the benchmark's main thread. A child runs its work and exits without
+// returning to the caller.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KestMediaProbe;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since t0.
+double since(Clock::time_point t0);
+
+// One side's run in a child process.
+struct Run {
+    double seconds = 0;     // wall time of the work (the child's own figure when it reports one)
+    long peakKiB = 0;       // peak resident set of the child (ru_maxrss)
+    double cpuSeconds = 0;  // user + system time of the child
+    int count = 0;          // what the child reported counting (the benchmark says what)
+    bool ok = false;        // the child ran and exited with 0
+};
+
+// What a child that times itself reports: seconds < 0 means the work failed.
+struct ChildReport {
+    double seconds = -1;
+    int count = 0;
+};
+
+// Keeps the faster of `best` and `r` in `best`; a failed run only while nothing has succeeded.
+void keepFaster(Run& best, const Run& r);
+
+// Runs `work` in a child process; seconds is the parent's wall time around it. ok when `work`
+// answered true.
+Run inChild(const std::function<bool()>& work);
+
+// Runs `work` in a child process that times its own work and reports it through a pipe; seconds
+// is the child's figure, or the parent's wall time when the child failed.
+Run timedInChild(const std::function<ChildReport()>& work);
+
+// Runs a program (looked up on the PATH) to its end, its standard output discarded.
+Run runProgram(const std::vector<std::string>& argv);
+
+// Runs the ffmpeg program with `-v error` and `args`.
+Run runFfmpeg(const std::vector<std::string>& args);
+
+// Makes `clip` with the ffmpeg program unless it exists already: `ffmpeg -v error -y <args>
+// <clip>`, saying so on the standard output. False (and a word on the standard error) when the
+// program failed.
+bool makeClipOnce(const std::string& clip, const std::vector<std::string>& args);
+
+// makeClipOnce, then the clip probed; nullptr (and a word on the standard error) when either
+// fails.
+std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
+                                                       const std::vector<std::string>& args);
+
+// The folder `name` in the temporary folder ($TMPDIR), made when missing.
+std::string tempWorkFolder(const std::string& name);
+
+// The folder given by `--work DIR`, or else `defaultName` in the temporary folder; made when
+// missing.
+std::string workFolder(int argc, char** argv, const std::string& defaultName);
+
+// The value after `--name` on a command line of `--name value` pairs (the last one given), or
+// nullptr.
+const char* optionValue(int argc, char** argv, const char* name);
+// The number after `--name` (atoi), or `fallback` when it is not given.
+int intOption(int argc, char** argv, const char* name, int fallback);
+
+}  // namespace bench
