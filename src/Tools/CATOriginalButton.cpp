@@ -33,10 +33,7 @@ void CATOriginalButton::mouseReleaseEvent(QMouseEvent* event) {
         QLabel::mouseReleaseEvent(event);
         return;
     }
-    mouseDown_ = false;
-    showImage(imageNor_);
-    if (upAction)
-        upAction(this);
+    release();
 }
 
 void CATOriginalButton::mouseMoveEvent(QMouseEvent* event) {
@@ -54,6 +51,10 @@ void CATOriginalButton::leaveEvent(QEvent* event) {
 void CATOriginalButton::mouseExited() {
     if (!mouseDown_ || !isEnabled())
         return;
+    release();
+}
+
+void CATOriginalButton::release() {
     mouseDown_ = false;
     showImage(imageNor_);
     if (upAction)

@@ -38,6 +38,8 @@ class CATOriginalButton : public QLabel {
   private:
     void showImage(const QImage& image);
     void mouseExited();
+    // Back to released: the normal image and the up action.
+    void release();
 
     QImage imageNor_;
     QImage imageDown_;

@@ -1,17 +1,4 @@
 #include "Tools/DisableMouseActionImageView.h"
 
-#include <QMouseEvent>
-
-DisableMouseActionImageView::DisableMouseActionImageView(QWidget* parent) : QLabel(parent) {}
-
-void DisableMouseActionImageView::mousePressEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionImageView::mouseReleaseEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionImageView::mouseMoveEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionImageView::enterEvent(QEnterEvent*) {}
-void DisableMouseActionImageView::leaveEvent(QEvent*) {}
+DisableMouseActionImageView::DisableMouseActionImageView(QWidget* parent)
+    : MouseSwallowing<QLabel>(parent) {}

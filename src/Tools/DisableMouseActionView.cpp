@@ -1,10 +1,9 @@
 #include "Tools/DisableMouseActionView.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
-DisableMouseActionView::DisableMouseActionView(QWidget* parent) : QWidget(parent) {
+DisableMouseActionView::DisableMouseActionView(QWidget* parent) : MouseSwallowing<QWidget>(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -14,21 +13,6 @@ void DisableMouseActionView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), *bkColor);
 }
-
-void DisableMouseActionView::mousePressEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionView::mouseReleaseEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionView::mouseDoubleClickEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionView::mouseMoveEvent(QMouseEvent* e) {
-    e->accept();
-}
-void DisableMouseActionView::enterEvent(QEnterEvent*) {}
-void DisableMouseActionView::leaveEvent(QEvent*) {}
 
 void DisableMouseActionView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {

@@ -65,48 +65,37 @@ void DrovikTimeFields::step(Field f, int64_t by, std::optional<Range> range) {
     normalise();
 }
 
+void DrovikTimeFields::carry(Field low, int64_t limit, Field high) {
+    if (number(low) >= limit) {
+        setNumber(low, 0);
+        setNumber(high, number(high) + 1);
+    }
+}
+
+void DrovikTimeFields::borrow(Field low, int64_t refill, Field high) {
+    if (number(low) >= 0)
+        return;
+    if (number(high) < 1) {
+        setNumber(low, 0);
+    } else {
+        setNumber(high, number(high) - 1);
+        setNumber(low, refill);
+    }
+}
+
 void DrovikTimeFields::normalise() {
     // Carry: each step reads what the earlier ones left, so it climbs to hours in one pass.
     // A rate below 1 has no frames to carry (every pass would add a second).
-    if (frameRate >= 1 && number(Frames) >= frameRate) {
-        setNumber(Frames, 0);
-        setNumber(Seconds, number(Seconds) + 1);
-    }
-    if (number(Seconds) >= 60) {
-        setNumber(Seconds, 0);
-        setNumber(Minutes, number(Minutes) + 1);
-    }
-    if (number(Minutes) >= 60) {
-        setNumber(Minutes, 0);
-        setNumber(Hours, number(Hours) + 1);
-    }
+    if (frameRate >= 1)
+        carry(Frames, frameRate, Seconds);
+    carry(Seconds, 60, Minutes);
+    carry(Minutes, 60, Hours);
     // Borrow: only from the next field up.
     if (number(Hours) < 0)
         setNumber(Hours, 0);
-    if (number(Minutes) < 0) {
-        if (number(Hours) < 1) {
-            setNumber(Minutes, 0);
-        } else {
-            setNumber(Hours, number(Hours) - 1);
-            setNumber(Minutes, 59);
-        }
-    }
-    if (number(Seconds) < 0) {
-        if (number(Minutes) < 1) {
-            setNumber(Seconds, 0);
-        } else {
-            setNumber(Minutes, number(Minutes) - 1);
-            setNumber(Seconds, 59);
-        }
-    }
-    if (number(Frames) < 0) {
-        if (number(Seconds) < 1) {
-            setNumber(Frames, 0);
-        } else {
-            setNumber(Seconds, number(Seconds) - 1);
-            setNumber(Frames, frameRate >= 1 ? frameRate - 1 : 0);
-        }
-    }
+    borrow(Minutes, 59, Hours);
+    borrow(Seconds, 59, Minutes);
+    borrow(Frames, frameRate >= 1 ? frameRate - 1 : 0, Seconds);
 }
 
 void DrovikTimeFields::endEditing(Field f, const std::optional<QString>& startText,

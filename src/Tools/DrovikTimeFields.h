@@ -61,4 +61,11 @@ class DrovikTimeFields {
     // `startText`, a total outside the range restores it, otherwise a one-character text gets a
     // leading zero.
     void endEditing(Field f, const std::optional<QString>& startText, std::optional<Range> range);
+
+  private:
+    // `low` at or above `limit` becomes 0 and adds one to `high`.
+    void carry(Field low, int64_t limit, Field high);
+    // A negative `low` takes one from `high` and becomes `refill`; with nothing to take it
+    // becomes 0.
+    void borrow(Field low, int64_t refill, Field high);
 };

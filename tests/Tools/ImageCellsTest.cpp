@@ -33,10 +33,8 @@ TEST(QLCustomSliderCell, TrackStripAndPieces) {
     EXPECT_EQ(strip, QRectF(1, 8, 198, 5));
     const auto p = QLCustomSliderCell::stripPieces({11, 5}, strip, true);
     EXPECT_EQ(p[0].destination, QRectF(1, 8, 5, 5));
-    EXPECT_EQ(p[1].source, QRectF(5, 0, 1, 5));
-    EXPECT_EQ(p[1].destination, QRectF(6, 8, 188, 5));
-    EXPECT_EQ(p[2].source, QRectF(6, 0, 5, 5));
-    EXPECT_EQ(p[2].destination, QRectF(194, 8, 5, 5));
+    expectPiece(p[1], QRectF(5, 0, 1, 5), QRectF(6, 8, 188, 5));
+    expectPiece(p[2], QRectF(6, 0, 5, 5), QRectF(194, 8, 5, 5));
     // Odd leftover height rounds half away from zero: (20 - 5) / 2 = 7.5 -> 8.
     Metrics even = horizontal(0);
     even.cellHeight = 20;
@@ -48,8 +46,7 @@ TEST(QLCustomSliderCell, FillEndsAtTheKnobCentre) {
     auto p = QLCustomSliderCell::horizontalFillPieces(horizontal(50), 13, {11, 5});
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].destination, QRectF(1, 8, 5, 5));
-    EXPECT_EQ(p[1].source, QRectF(5, 0, 1, 5));
-    EXPECT_EQ(p[1].destination, QRectF(6, 8, 51.5, 5));
+    expectPiece(p[1], QRectF(5, 0, 1, 5), QRectF(6, 8, 51.5, 5));
 
     // Knob centre at or before the strip start: no fill.
     EXPECT_TRUE(QLCustomSliderCell::horizontalFillPieces(horizontal(-6.5), 13, {11, 5}).empty());

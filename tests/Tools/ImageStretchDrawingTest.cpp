@@ -5,15 +5,6 @@
 #include "Tools/ImageStretchDrawing.h"
 #include "Tools/ToolsTestSupport.h"
 
-namespace {
-
-void expectPiece(const StretchPiece& p, QRectF src, QRectF dst) {
-    EXPECT_EQ(p.source, src) << "source " << p.source;
-    EXPECT_EQ(p.destination, dst) << "destination " << p.destination;
-}
-
-}  // namespace
-
 TEST(ImageStretchDrawing, CapsOfOddAndEvenLengths) {
     EXPECT_EQ(stretchLowCap(11), 5);
     EXPECT_EQ(stretchHighCap(11), 5);

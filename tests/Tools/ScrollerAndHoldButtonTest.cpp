@@ -14,18 +14,14 @@ TEST(CustomizeScroller, SlotPieces) {
     // Horizontal with a knob: caps 5 from an 11-wide image, placed from the bar's origin.
     auto p = CustomizeScroller::knobSlotPieces({11, 11}, {0, 0, 200, 15}, true, true);
     ASSERT_EQ(p.size(), 3u);
-    EXPECT_EQ(p[0].source, QRectF(0, 0, 5, 11));
-    EXPECT_EQ(p[0].destination, QRectF(0, 0, 5, 15));
-    EXPECT_EQ(p[1].source, QRectF(6, 0, 5, 11));
-    EXPECT_EQ(p[1].destination, QRectF(195, 0, 5, 15));
-    EXPECT_EQ(p[2].source, QRectF(5, 0, 1, 11));
-    EXPECT_EQ(p[2].destination, QRectF(5, 0, 190, 15));
+    expectPiece(p[0], QRectF(0, 0, 5, 11), QRectF(0, 0, 5, 15));
+    expectPiece(p[1], QRectF(6, 0, 5, 11), QRectF(195, 0, 5, 15));
+    expectPiece(p[2], QRectF(5, 0, 1, 11), QRectF(5, 0, 190, 15));
 
     // No knob: the middle over the whole slot, its source as tall as the slot.
     p = CustomizeScroller::knobSlotPieces({11, 11}, {3, 2, 200, 15}, true, false);
     ASSERT_EQ(p.size(), 1u);
-    EXPECT_EQ(p[0].source, QRectF(5, 0, 1, 15));
-    EXPECT_EQ(p[0].destination, QRectF(3, 2, 200, 15));
+    expectPiece(p[0], QRectF(5, 0, 1, 15), QRectF(3, 2, 200, 15));
 
     p = CustomizeScroller::knobSlotPieces({11, 11}, {0, 0, 15, 100}, false, true);
     EXPECT_EQ(p[1].destination, QRectF(0, 95, 15, 5));

@@ -160,6 +160,8 @@ TEST(DisableMouseActionView, SwallowsMouseAndKeysButSpace) {
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(view, Qt::RightButton, {}, QPoint(10, 10));
     QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(beneath.presses, 0);
 
     QTest::keyClick(view, Qt::Key_A);

@@ -48,12 +48,9 @@ TEST(CustomButtonCell, PiecesWithTheCellsOwnCapRule) {
     const QRectF f(0, 0, 100, 24);
     auto p = CustomButtonCell::threePartPieces(21, f, f);
     ASSERT_EQ(p.size(), 3u);
-    EXPECT_EQ(p[0].source, QRectF(0, 0, 10, 24));
-    EXPECT_EQ(p[0].destination, QRectF(0, 0, 10, 24));
-    EXPECT_EQ(p[1].source, QRectF(10, 0, 1, 24));
-    EXPECT_EQ(p[1].destination, QRectF(9, 0, 82, 24));
-    EXPECT_EQ(p[2].source, QRectF(11, 0, 10, 24));
-    EXPECT_EQ(p[2].destination, QRectF(90, 0, 10, 24));
+    expectPiece(p[0], QRectF(0, 0, 10, 24), QRectF(0, 0, 10, 24));
+    expectPiece(p[1], QRectF(10, 0, 1, 24), QRectF(9, 0, 82, 24));
+    expectPiece(p[2], QRectF(11, 0, 10, 24), QRectF(90, 0, 10, 24));
 
     // Narrow frame: caps squeezed to 7, middle 1 wide drawn 3 wide.
     const QRectF narrow(0, 0, 15, 24);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +12,18 @@
 #include <QWidget>
 #include <ostream>
 
+#include "Tools/ImageStretchDrawing.h"
+
 // Shared helpers of the control-kit tests.
 
 inline std::ostream& operator<<(std::ostream& os, const QRectF& r) {
     return os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+
+// One drawn piece: where it comes from in the image and where it lands.
+inline void expectPiece(const StretchPiece& p, QRectF src, QRectF dst) {
+    EXPECT_EQ(p.source, src) << "source " << p.source;
+    EXPECT_EQ(p.destination, dst) << "destination " << p.destination;
 }
 
 // Where the pictures for people go: <build>/screenshots (the bundle folder's sibling).
