@@ -47,15 +47,13 @@ HRESULT KestMarkdown::SetSpeedEnable(bool enabled) {
 HRESULT KestMarkdown::GetSpeed(KestRational* speed) {
     if (!speed)
         return E_POINTER;
-    return read([&](const KestMarkValues& v) { *speed = {v.speed.num, v.speed.den}; });
+    return read([&](const KestMarkValues& v) { *speed = v.speed; });
 }
 
 HRESULT KestMarkdown::SetSpeed(KestRational speed) {
     if (speed.den == 0 || speed.toDouble() <= 0)
         return E_INVALIDARG;
-    return write([&](KestTimeMap& m, KestTimeMap::Id id) {
-        return m.setMarkSpeed(id, {speed.num, speed.den});
-    });
+    return write([&](KestTimeMap& m, KestTimeMap::Id id) { return m.setMarkSpeed(id, speed); });
 }
 
 HRESULT KestMarkdown::GetReverse(bool* reverse, bool* keepAudio) {

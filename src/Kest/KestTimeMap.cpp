@@ -11,8 +11,8 @@ using i128 = __int128;
 
 constexpr int64_t kMinReplays = 2;
 constexpr int64_t kMaxReplays = 10;
-constexpr KestRational64 kSlowestSpeed{1, 10};
-constexpr KestRational64 kFastestSpeed{20, 1};
+constexpr KestRational kSlowestSpeed{1, 10};
+constexpr KestRational kFastestSpeed{20, 1};
 
 int64_t floorDiv(i128 a, i128 b) {
     i128 q = a / b;
@@ -109,7 +109,7 @@ bool KestTimeMap::setMarkSpeedEnabled(Id id, bool on) {
     return true;
 }
 
-bool KestTimeMap::setMarkSpeed(Id id, KestRational64 speed) {
+bool KestTimeMap::setMarkSpeed(Id id, KestRational speed) {
     int i = markIndexOfId(id);
     if (i < 0)
         return false;
@@ -209,7 +209,7 @@ bool KestTimeMap::setFreezeType(Id id, int32_t type) {
 
 // ---- effective play values ----
 
-KestRational64 KestTimeMap::effectiveSpeed(const KestMarkValues& m) {
+KestRational KestTimeMap::effectiveSpeed(const KestMarkValues& m) {
     if (!m.speedEnabled)
         return {1, 1};
     int64_t num = m.speed.num, den = m.speed.den;
@@ -238,7 +238,7 @@ int32_t KestTimeMap::playCount(const KestMarkValues& m) {
 }
 
 int64_t KestTimeMap::playLength(const KestMarkValues& m) {
-    KestRational64 s = effectiveSpeed(m);
+    KestRational s = effectiveSpeed(m);
     int64_t len = int64_t(m.last) - m.first + 1;
     return ceilDiv(i128(len) * s.den, s.num);
 }
@@ -257,7 +257,7 @@ void KestTimeMap::appendSegment(Segment s) {
 
 void KestTimeMap::appendPlay(int markIndex, int play) {
     const KestMarkValues& m = marks_[markIndex].v;
-    const KestRational64 s = effectiveSpeed(m);
+    const KestRational s = effectiveSpeed(m);
     const int32_t plays = playCount(m);
     const int64_t P = playLength(m);
     const bool backward = m.replayEnabled && m.reverse && (play % 2 == 1);
@@ -376,7 +376,7 @@ int64_t KestTimeMap::shownInSegment(const Segment& s, int64_t offset) const {
             return s.start;
         case SegmentKind::Play: {
             const KestMarkValues& m = marks_[s.markIndex].v;
-            KestRational64 sp = effectiveSpeed(m);
+            KestRational sp = effectiveSpeed(m);
             int64_t step = floorDiv(i128(s.start + offset) * sp.num, sp.den);
             return s.backward ? m.last - step : m.first + step;
         }
@@ -440,7 +440,7 @@ int64_t KestTimeMap::firstRenderFrame(int64_t f) const {
             return s.renderStart;
         case SegmentKind::Play: {
             const KestMarkValues& m = marks_[s.markIndex].v;
-            KestRational64 sp = effectiveSpeed(m);
+            KestRational sp = effectiveSpeed(m);
             int64_t k = ceilDiv(i128(f - m.first) * sp.den, sp.num);
             return s.renderStart + std::max<int64_t>(0, k - s.start);
         }
@@ -450,14 +450,14 @@ int64_t KestTimeMap::firstRenderFrame(int64_t f) const {
 
 // ---- audio ----
 
-int64_t KestTimeMap::renderSampleCount(int sampleRate, KestRational64 frameRate) const {
+int64_t KestTimeMap::renderSampleCount(int sampleRate, KestRational frameRate) const {
     if (sampleRate <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
         return 0;
     return floorDiv(i128(renderDuration_) * sampleRate * frameRate.den, frameRate.num);
 }
 
 std::vector<KestAudioPiece> KestTimeMap::audioPieces(int64_t start, int64_t count, int sampleRate,
-                                                     KestRational64 frameRate) const {
+                                                     KestRational frameRate) const {
     std::vector<KestAudioPiece> out;
     if (sampleRate <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
         return out;
@@ -498,7 +498,7 @@ std::vector<KestAudioPiece> KestTimeMap::audioPieces(int64_t start, int64_t coun
                 break;
             case SegmentKind::Play: {
                 const KestMarkValues& m = marks_[s.markIndex].v;
-                KestRational64 sp = effectiveSpeed(m);
+                KestRational sp = effectiveSpeed(m);
                 const i128 den = sp.den;
                 const i128 k1 = i128(s.start) * sp.num, k2 = i128(s.start + s.length) * sp.num;
                 const i128 first = i128(m.first) * den, end = (i128(m.last) + 1) * den;

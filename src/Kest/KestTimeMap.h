@@ -65,18 +65,15 @@
 #include <optional>
 #include <vector>
 
-namespace kest {
+#include "Kest/KestRational.h"
 
-struct KestRational64 {
-    int64_t num = 0;
-    int64_t den = 1;
-};
+namespace kest {
 
 struct KestMarkValues {
     int32_t first = 0;
     int32_t last = 0;
     bool speedEnabled = false;
-    KestRational64 speed{1, 1};
+    KestRational speed{1, 1};
     bool replayEnabled = false;
     int32_t replayCount = 2;
     bool reverse = false;
@@ -130,7 +127,7 @@ class KestTimeMap {
     // Sets a clipped range (rules above); false for an unknown mark.
     bool setMarkRange(Id id, int32_t first, int32_t last);
     bool setMarkSpeedEnabled(Id id, bool on);
-    bool setMarkSpeed(Id id, KestRational64 speed);
+    bool setMarkSpeed(Id id, KestRational speed);
     bool setMarkReplay(Id id, bool on);
     bool setMarkReplayCount(Id id, int32_t count);
     bool setMarkReverse(Id id, bool reverse, bool keepReverseAudio);
@@ -158,14 +155,14 @@ class KestTimeMap {
     int64_t firstRenderFrame(int64_t sourceFrame) const;
 
     // Effective play values of a mark (rules above).
-    static KestRational64 effectiveSpeed(const KestMarkValues& m);
+    static KestRational effectiveSpeed(const KestMarkValues& m);
     static int32_t playCount(const KestMarkValues& m);
     static int64_t playLength(const KestMarkValues& m);
 
     // Audio at `sampleRate` with the render frame rate frameRate (num/den frames per second).
-    int64_t renderSampleCount(int sampleRate, KestRational64 frameRate) const;
+    int64_t renderSampleCount(int sampleRate, KestRational frameRate) const;
     std::vector<KestAudioPiece> audioPieces(int64_t renderSampleStart, int64_t renderSampleCount,
-                                            int sampleRate, KestRational64 frameRate) const;
+                                            int sampleRate, KestRational frameRate) const;
 
   private:
     enum class SegmentKind { Source, Play, Hold };
