@@ -28,6 +28,28 @@ int32_t normalizedFreezeType(int32_t type) {
     return (type >= 0 && type <= 2) ? type : 0;
 }
 
+// Marks and freezes are kept alike: a list of {id, v} entries in book order.
+template <class List>
+int indexOfId(const List& list, KestTimeMap::Id id) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <class List>
+std::optional<KestTimeMap::Id> idAt(const List& list, int index) {
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return std::nullopt;
+    return list[index].id;
+}
+
+template <class List>
+auto valuesOf(const List& list, KestTimeMap::Id id) -> decltype(&list[0].v) {
+    const int i = indexOfId(list, id);
+    return i < 0 ? nullptr : &list[i].v;
+}
+
 }  // namespace
 
 KestTimeMap::KestTimeMap(int64_t sourceFrames) : sourceFrames_(std::max<int64_t>(0, sourceFrames)) {
@@ -53,39 +75,44 @@ std::optional<KestTimeMap::Id> KestTimeMap::addMark(int32_t first, int32_t last)
     return m.id;
 }
 
-bool KestTimeMap::removeMark(Id id) {
-    int i = markIndexOfId(id);
+template <class List>
+bool KestTimeMap::removeEntry(List& list, Id id) {
+    const int i = indexOfId(list, id);
     if (i < 0)
         return false;
-    marks_.erase(marks_.begin() + i);
+    list.erase(list.begin() + i);
     rebuild();
     return true;
 }
 
+template <class List, class Change>
+bool KestTimeMap::changeEntry(List& list, Id id, Change change) {
+    const int i = indexOfId(list, id);
+    if (i < 0)
+        return false;
+    change(list[i].v);
+    rebuild();
+    return true;
+}
+
+bool KestTimeMap::removeMark(Id id) {
+    return removeEntry(marks_, id);
+}
+
 std::optional<KestTimeMap::Id> KestTimeMap::markIdAt(int index) const {
-    if (index < 0 || index >= markCount())
-        return std::nullopt;
-    return marks_[index].id;
+    return idAt(marks_, index);
 }
 
 int KestTimeMap::markIndexOf(Id id) const {
-    return markIndexOfId(id);
-}
-
-int KestTimeMap::markIndexOfId(Id id) const {
-    for (size_t i = 0; i < marks_.size(); ++i)
-        if (marks_[i].id == id)
-            return static_cast<int>(i);
-    return -1;
+    return indexOfId(marks_, id);
 }
 
 const KestMarkValues* KestTimeMap::mark(Id id) const {
-    int i = markIndexOfId(id);
-    return i < 0 ? nullptr : &marks_[i].v;
+    return valuesOf(marks_, id);
 }
 
 bool KestTimeMap::setMarkRange(Id id, int32_t first, int32_t last) {
-    int i = markIndexOfId(id);
+    const int i = markIndexOf(id);
     if (i < 0)
         return false;
     int64_t lo = i > 0 ? int64_t(marks_[i - 1].v.last) + 1 : 0;
@@ -101,49 +128,26 @@ bool KestTimeMap::setMarkRange(Id id, int32_t first, int32_t last) {
 }
 
 bool KestTimeMap::setMarkSpeedEnabled(Id id, bool on) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.speedEnabled = on;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.speedEnabled = on; });
 }
 
 bool KestTimeMap::setMarkSpeed(Id id, KestRational speed) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.speed = speed;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.speed = speed; });
 }
 
 bool KestTimeMap::setMarkReplay(Id id, bool on) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.replayEnabled = on;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.replayEnabled = on; });
 }
 
 bool KestTimeMap::setMarkReplayCount(Id id, int32_t count) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.replayCount = count;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.replayCount = count; });
 }
 
 bool KestTimeMap::setMarkReverse(Id id, bool reverse, bool keepReverseAudio) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.reverse = reverse;
-    marks_[i].v.keepReverseAudio = keepReverseAudio;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) {
+        v.reverse = reverse;
+        v.keepReverseAudio = keepReverseAudio;
+    });
 }
 
 // ---- freezes ----
@@ -163,48 +167,27 @@ std::optional<KestTimeMap::Id> KestTimeMap::addFreeze(int32_t position) {
 }
 
 bool KestTimeMap::removeFreeze(Id id) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_.erase(freezes_.begin() + i);
-    rebuild();
-    return true;
+    return removeEntry(freezes_, id);
 }
 
 std::optional<KestTimeMap::Id> KestTimeMap::freezeIdAt(int index) const {
-    if (index < 0 || index >= freezeCount())
-        return std::nullopt;
-    return freezes_[index].id;
+    return idAt(freezes_, index);
 }
 
 int KestTimeMap::freezeIndexOf(Id id) const {
-    for (size_t i = 0; i < freezes_.size(); ++i)
-        if (freezes_[i].id == id)
-            return static_cast<int>(i);
-    return -1;
+    return indexOfId(freezes_, id);
 }
 
 const KestFreezeValues* KestTimeMap::freeze(Id id) const {
-    int i = freezeIndexOf(id);
-    return i < 0 ? nullptr : &freezes_[i].v;
+    return valuesOf(freezes_, id);
 }
 
 bool KestTimeMap::setFreezeLength(Id id, int32_t length) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_[i].v.length = length;
-    rebuild();
-    return true;
+    return changeEntry(freezes_, id, [&](KestFreezeValues& v) { v.length = length; });
 }
 
 bool KestTimeMap::setFreezeType(Id id, int32_t type) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_[i].v.type = type;
-    rebuild();
-    return true;
+    return changeEntry(freezes_, id, [&](KestFreezeValues& v) { v.type = type; });
 }
 
 // ---- effective play values ----

@@ -190,7 +190,11 @@ class KestTimeMap {
     void appendPlay(int markIndex, int play);
     int64_t shownInSegment(const Segment& s, int64_t offset) const;
     int segmentAt(int64_t renderFrame) const;
-    int markIndexOfId(Id id) const;
+    // Shared by marks and freezes: false for an unknown id; else the change, then rebuild().
+    template <class List>
+    bool removeEntry(List& list, Id id);
+    template <class List, class Change>
+    bool changeEntry(List& list, Id id, Change change);
 
     int64_t sourceFrames_ = 0;
     bool markdownsEnabled_ = true;
