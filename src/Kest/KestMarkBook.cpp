@@ -86,19 +86,33 @@ HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
     return S_OK;
 }
 
-HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
+template <class Interface, class Entry>
+HRESULT KestMarkBook::removeEntry(std::vector<KestComPtr<Entry>>& list, Interface* entry,
+                                  bool (KestTimeMap::*remove)(KestTimeMap::Id)) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(marks_.begin(), marks_.end(), [&](const KestComPtr<KestMarkdown>& m) {
-        return static_cast<IKestMarkdown*>(m.get()) == mark;
+    auto it = std::find_if(list.begin(), list.end(), [&](const KestComPtr<Entry>& e) {
+        return static_cast<Interface*>(e.get()) == entry;
     });
-    if (!mark || it == marks_.end())
+    if (!entry || it == list.end())
         return E_INVALIDARG;
     const KestTimeMap::Id id = (*it)->id();
-    state_->editTimeMap([&](KestTimeMap& map) { return map.removeMark(id); });
+    state_->editTimeMap([&](KestTimeMap& map) { return (map.*remove)(id); });
     (*it)->detach();
-    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestMarkdown*>(it->get())));
-    marks_.erase(it);
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<Interface*>(it->get())));
+    list.erase(it);
     return S_OK;
+}
+
+template <class Entry>
+Entry* KestMarkBook::entryAt(const std::vector<KestComPtr<Entry>>& list, int32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<int32_t>(list.size()))
+        return nullptr;
+    return list[index].get();
+}
+
+HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
+    return removeEntry(marks_, mark, &KestTimeMap::removeMark);
 }
 
 int32_t KestMarkBook::GetMarkdownCount() {
@@ -107,10 +121,7 @@ int32_t KestMarkBook::GetMarkdownCount() {
 }
 
 IKestMarkdown* KestMarkBook::GetMarkdown(int32_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || index >= static_cast<int32_t>(marks_.size()))
-        return nullptr;
-    return marks_[index].get();
+    return entryAt(marks_, index);
 }
 
 HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
@@ -134,18 +145,7 @@ HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
 }
 
 HRESULT KestMarkBook::RemoveFreeze(IKestFreeze* freeze) {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(freezes_.begin(), freezes_.end(), [&](const KestComPtr<KestFreeze>& f) {
-        return static_cast<IKestFreeze*>(f.get()) == freeze;
-    });
-    if (!freeze || it == freezes_.end())
-        return E_INVALIDARG;
-    const KestTimeMap::Id id = (*it)->id();
-    state_->editTimeMap([&](KestTimeMap& map) { return map.removeFreeze(id); });
-    (*it)->detach();
-    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestFreeze*>(it->get())));
-    freezes_.erase(it);
-    return S_OK;
+    return removeEntry(freezes_, freeze, &KestTimeMap::removeFreeze);
 }
 
 int32_t KestMarkBook::GetFreezeCount() {
@@ -154,10 +154,7 @@ int32_t KestMarkBook::GetFreezeCount() {
 }
 
 IKestFreeze* KestMarkBook::GetFreeze(int32_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || index >= static_cast<int32_t>(freezes_.size()))
-        return nullptr;
-    return freezes_[index].get();
+    return entryAt(freezes_, index);
 }
 
 }  // namespace kest

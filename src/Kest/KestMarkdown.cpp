@@ -2,25 +2,6 @@
 
 namespace kest {
 
-HRESULT KestMarkdown::read(const std::function<void(const KestMarkValues&)>& get) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->readTimeMap([&](const KestTimeMap& map) {
-        const KestMarkValues* v = map.mark(id_);
-        if (!v)
-            return E_UNEXPECTED;
-        get(*v);
-        return S_OK;
-    });
-}
-
-HRESULT KestMarkdown::write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->editTimeMap([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK
-                                                                                : E_UNEXPECTED;
-}
-
 HRESULT KestMarkdown::GetRange(KestRange* range) {
     if (!range)
         return E_POINTER;
