@@ -28,28 +28,6 @@ int32_t normalizedFreezeType(int32_t type) {
     return (type >= 0 && type <= 2) ? type : 0;
 }
 
-// Marks and freezes are kept alike: a list of {id, v} entries in book order.
-template <class List>
-int indexOfId(const List& list, KestTimeMap::Id id) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <class List>
-std::optional<KestTimeMap::Id> idAt(const List& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return std::nullopt;
-    return list[index].id;
-}
-
-template <class List>
-auto valuesOf(const List& list, KestTimeMap::Id id) -> decltype(&list[0].v) {
-    const int i = indexOfId(list, id);
-    return i < 0 ? nullptr : &list[i].v;
-}
-
 }  // namespace
 
 KestTimeMap::KestTimeMap(int64_t sourceFrames) : sourceFrames_(std::max<int64_t>(0, sourceFrames)) {
@@ -75,16 +53,6 @@ std::optional<KestTimeMap::Id> KestTimeMap::addMark(int32_t first, int32_t last)
     return m.id;
 }
 
-template <class List>
-bool KestTimeMap::removeEntry(List& list, Id id) {
-    const int i = indexOfId(list, id);
-    if (i < 0)
-        return false;
-    list.erase(list.begin() + i);
-    rebuild();
-    return true;
-}
-
 template <class List, class Change>
 bool KestTimeMap::changeEntry(List& list, Id id, Change change) {
     const int i = indexOfId(list, id);
@@ -93,22 +61,6 @@ bool KestTimeMap::changeEntry(List& list, Id id, Change change) {
     change(list[i].v);
     rebuild();
     return true;
-}
-
-bool KestTimeMap::removeMark(Id id) {
-    return removeEntry(marks_, id);
-}
-
-std::optional<KestTimeMap::Id> KestTimeMap::markIdAt(int index) const {
-    return idAt(marks_, index);
-}
-
-int KestTimeMap::markIndexOf(Id id) const {
-    return indexOfId(marks_, id);
-}
-
-const KestMarkValues* KestTimeMap::mark(Id id) const {
-    return valuesOf(marks_, id);
 }
 
 bool KestTimeMap::setMarkRange(Id id, int32_t first, int32_t last) {
@@ -164,22 +116,6 @@ std::optional<KestTimeMap::Id> KestTimeMap::addFreeze(int32_t position) {
     freezes_.insert(pos, f);
     rebuild();
     return f.id;
-}
-
-bool KestTimeMap::removeFreeze(Id id) {
-    return removeEntry(freezes_, id);
-}
-
-std::optional<KestTimeMap::Id> KestTimeMap::freezeIdAt(int index) const {
-    return idAt(freezes_, index);
-}
-
-int KestTimeMap::freezeIndexOf(Id id) const {
-    return indexOfId(freezes_, id);
-}
-
-const KestFreezeValues* KestTimeMap::freeze(Id id) const {
-    return valuesOf(freezes_, id);
 }
 
 bool KestTimeMap::setFreezeLength(Id id, int32_t length) {

@@ -119,11 +119,11 @@ class KestTimeMap {
 
     // Marks, in order of their first frame.
     std::optional<Id> addMark(int32_t first, int32_t last);
-    bool removeMark(Id id);
+    bool removeMark(Id id) { return removeEntry(marks_, id); }
     int markCount() const { return static_cast<int>(marks_.size()); }
-    std::optional<Id> markIdAt(int index) const;
-    int markIndexOf(Id id) const;  // -1 when unknown
-    const KestMarkValues* mark(Id id) const;
+    std::optional<Id> markIdAt(int index) const { return idAt(marks_, index); }
+    int markIndexOf(Id id) const { return indexOfId(marks_, id); }  // -1 when unknown
+    const KestMarkValues* mark(Id id) const { return valuesOf(marks_, id); }
     // Sets a clipped range (rules above); false for an unknown mark.
     bool setMarkRange(Id id, int32_t first, int32_t last);
     bool setMarkSpeedEnabled(Id id, bool on);
@@ -134,11 +134,11 @@ class KestTimeMap {
 
     // Freezes, in order of their position.
     std::optional<Id> addFreeze(int32_t position);  // refused outside the clip or on a taken frame
-    bool removeFreeze(Id id);
+    bool removeFreeze(Id id) { return removeEntry(freezes_, id); }
     int freezeCount() const { return static_cast<int>(freezes_.size()); }
-    std::optional<Id> freezeIdAt(int index) const;
-    int freezeIndexOf(Id id) const;
-    const KestFreezeValues* freeze(Id id) const;
+    std::optional<Id> freezeIdAt(int index) const { return idAt(freezes_, index); }
+    int freezeIndexOf(Id id) const { return indexOfId(freezes_, id); }
+    const KestFreezeValues* freeze(Id id) const { return valuesOf(freezes_, id); }
     bool setFreezeLength(Id id, int32_t length);
     bool setFreezeType(Id id, int32_t type);
 
@@ -190,9 +190,36 @@ class KestTimeMap {
     void appendPlay(int markIndex, int play);
     int64_t shownInSegment(const Segment& s, int64_t offset) const;
     int segmentAt(int64_t renderFrame) const;
-    // Shared by marks and freezes: false for an unknown id; else the change, then rebuild().
+    // Marks and freezes are kept alike: {id, v} entries in book order. Index -1, no id and no
+    // values for an unknown id or index.
     template <class List>
-    bool removeEntry(List& list, Id id);
+    static int indexOfId(const List& list, Id id) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+    template <class List>
+    static std::optional<Id> idAt(const List& list, int index) {
+        if (index < 0 || index >= static_cast<int>(list.size()))
+            return std::nullopt;
+        return list[index].id;
+    }
+    template <class List>
+    static auto valuesOf(const List& list, Id id) -> decltype(&list[0].v) {
+        const int i = indexOfId(list, id);
+        return i < 0 ? nullptr : &list[i].v;
+    }
+    // False for an unknown id; else the removal or change, then rebuild().
+    template <class List>
+    bool removeEntry(List& list, Id id) {
+        const int i = indexOfId(list, id);
+        if (i < 0)
+            return false;
+        list.erase(list.begin() + i);
+        rebuild();
+        return true;
+    }
     template <class List, class Change>
     bool changeEntry(List& list, Id id, Change change);
 
