@@ -164,7 +164,10 @@ int64_t KestTimeMap::playLength(const KestMarkValues& m) {
 
 // ---- the segment table ----
 
-void KestTimeMap::appendSegment(Segment s) {
+void KestTimeMap::appendSegment(Segment s, SegmentKind kind, int64_t start, int64_t length) {
+    s.kind = kind;
+    s.start = start;
+    s.length = length;
     if (s.length <= 0)
         return;
     s.renderStart = renderDuration_;
@@ -216,21 +219,12 @@ void KestTimeMap::appendPlay(int markIndex, int play) {
     int64_t k = 0;
     for (const Hold& h : holds) {
         if (h.insertAt > k) {
-            seg.kind = SegmentKind::Play;
-            seg.start = k;
-            seg.length = h.insertAt - k;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Play, k, h.insertAt - k);
             k = h.insertAt;
         }
-        seg.kind = SegmentKind::Hold;
-        seg.start = h.q;
-        seg.length = h.length;
-        appendSegment(seg);
+        appendSegment(seg, SegmentKind::Hold, h.q, h.length);
     }
-    seg.kind = SegmentKind::Play;
-    seg.start = k;
-    seg.length = P - k;
-    appendSegment(seg);
+    appendSegment(seg, SegmentKind::Play, k, P - k);
 }
 
 void KestTimeMap::rebuild() {
@@ -242,26 +236,16 @@ void KestTimeMap::rebuild() {
     size_t fi = 0;                                          // next freeze by position
     auto appendSourceRun = [&](int64_t from, int64_t to) {  // inclusive, with outside freezes
         Segment seg;
-        seg.kind = SegmentKind::Source;
         seg.firstPass = true;
         while (fi < freezes_.size() && freezes_[fi].v.position < from)
             ++fi;
         for (; fi < freezes_.size() && freezes_[fi].v.position <= to; ++fi) {
             const KestFreezeValues& f = freezes_[fi].v;
-            seg.kind = SegmentKind::Source;
-            seg.start = from;
-            seg.length = f.position - from + 1;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Source, from, f.position - from + 1);
             from = f.position + 1;
-            seg.kind = SegmentKind::Hold;
-            seg.start = f.position;
-            seg.length = f.length;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Hold, f.position, f.length);
         }
-        seg.kind = SegmentKind::Source;
-        seg.start = from;
-        seg.length = to - from + 1;
-        appendSegment(seg);
+        appendSegment(seg, SegmentKind::Source, from, to - from + 1);
     };
 
     int64_t next = 0;

@@ -186,7 +186,8 @@ class KestTimeMap {
     };
 
     void rebuild();
-    void appendSegment(Segment s);
+    // Appends `s` as a segment of `kind` from `start`, `length` rendered frames long.
+    void appendSegment(Segment s, SegmentKind kind, int64_t start, int64_t length);
     void appendPlay(int markIndex, int play);
     int64_t shownInSegment(const Segment& s, int64_t offset) const;
     int segmentAt(int64_t renderFrame) const;
