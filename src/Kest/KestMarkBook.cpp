@@ -63,26 +63,25 @@ HRESULT KestMarkBook::SetRenderMode(int32_t mode) {
     return S_OK;
 }
 
-HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
-    if (!mark)
+template <class Interface, class Entry, class Add>
+HRESULT KestMarkBook::addEntry(std::vector<KestComPtr<Entry>>& list, Interface** entry,
+                               int (KestTimeMap::*indexOf)(KestTimeMap::Id) const, Add add) {
+    if (!entry)
         return E_POINTER;
-    *mark = nullptr;
+    *entry = nullptr;
     std::lock_guard lock(mutex_);
     int index = -1;
     auto id = state_->editTimeMap([&](KestTimeMap& map) -> std::optional<KestTimeMap::Id> {
-        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
-        range.first = std::max<int32_t>(range.first, 0);
-        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
-        auto made = map.addMark(range.first, range.last);
+        auto made = add(map);
         if (made)
-            index = map.markIndexOf(*made);
+            index = (map.*indexOf)(*made);
         return made;
     });
     if (!id)
         return E_INVALIDARG;
-    auto obj = KestComPtr<KestMarkdown>::adopt(new KestMarkdown(state_, *id));
-    marks_.insert(marks_.begin() + index, obj);
-    *mark = obj.get();
+    auto obj = KestComPtr<Entry>::adopt(new Entry(state_, *id));
+    list.insert(list.begin() + index, obj);
+    *entry = obj.get();
     return S_OK;
 }
 
@@ -111,6 +110,15 @@ Entry* KestMarkBook::entryAt(const std::vector<KestComPtr<Entry>>& list, int32_t
     return list[index].get();
 }
 
+HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
+    return addEntry(marks_, mark, &KestTimeMap::markIndexOf, [&](KestTimeMap& map) {
+        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
+        range.first = std::max<int32_t>(range.first, 0);
+        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
+        return map.addMark(range.first, range.last);
+    });
+}
+
 HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
     return removeEntry(marks_, mark, &KestTimeMap::removeMark);
 }
@@ -125,23 +133,8 @@ IKestMarkdown* KestMarkBook::GetMarkdown(int32_t index) {
 }
 
 HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
-    if (!freeze)
-        return E_POINTER;
-    *freeze = nullptr;
-    std::lock_guard lock(mutex_);
-    int index = -1;
-    auto id = state_->editTimeMap([&](KestTimeMap& map) {
-        auto made = map.addFreeze(position);
-        if (made)
-            index = map.freezeIndexOf(*made);
-        return made;
-    });
-    if (!id)
-        return E_INVALIDARG;
-    auto obj = KestComPtr<KestFreeze>::adopt(new KestFreeze(state_, *id));
-    freezes_.insert(freezes_.begin() + index, obj);
-    *freeze = obj.get();
-    return S_OK;
+    return addEntry(freezes_, freeze, &KestTimeMap::freezeIndexOf,
+                    [&](KestTimeMap& map) { return map.addFreeze(position); });
 }
 
 HRESULT KestMarkBook::RemoveFreeze(IKestFreeze* freeze) {

@@ -48,7 +48,11 @@ class KestMarkBook final : public KestObject<IKestMarkBook> {
   private:
     ~KestMarkBook() override;
 
-    // Marks and freezes leave the book and are handed out alike; each takes mutex_.
+    // Marks and freezes join and leave the book and are handed out alike; each takes mutex_.
+    // `add` makes the entry in the time map and answers its id, nothing when refused.
+    template <class Interface, class Entry, class Add>
+    HRESULT addEntry(std::vector<KestComPtr<Entry>>& list, Interface** entry,
+                     int (KestTimeMap::*indexOf)(KestTimeMap::Id) const, Add add);
     template <class Interface, class Entry>
     HRESULT removeEntry(std::vector<KestComPtr<Entry>>& list, Interface* entry,
                         bool (KestTimeMap::*remove)(KestTimeMap::Id));
