@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Kest/KestFFmpeg.h"
+#include "Kest/KestFilterGraph.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -93,16 +94,8 @@ bool KestAudioStretch::reset(double tempo) {
                              std::to_string(d->sampleRate);
     AVFilterContext* src = nullptr;
     AVFilterContext* snk = nullptr;
-    int err = avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in",
-                                           args.c_str(), nullptr, g.get());
-    if (err >= 0)
-        err = avfilter_graph_create_filter(&snk, avfilter_get_by_name("abuffersink"), "out",
-                                           nullptr, nullptr, g.get());
-    if (err >= 0) {
-        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
-        err = av_opt_set_int_list(snk, "sample_fmts", formats, AV_SAMPLE_FMT_NONE,
-                                  AV_OPT_SEARCH_CHILDREN);
-    }
+    int err = addGraphEnds(g.get(), "abuffer", args, "abuffersink", "sample_fmts",
+                           AV_SAMPLE_FMT_FLT, &src, &snk);
     AVFilterContext* prev = src;
     int index = 0;
     for (double factor : chainFor(tempo)) {

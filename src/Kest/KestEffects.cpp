@@ -9,6 +9,7 @@
 
 #include "Kest/KestCubeLUTParser.h"
 #include "Kest/KestFFmpeg.h"
+#include "Kest/KestFilterGraph.h"
 #include "Kest/KestLensTemplate.h"
 #include "Kest/KestMotionAnalysis.h"
 #include "Kest/KestTimelineState.h"
@@ -215,16 +216,8 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
                   width, height, static_cast<int>(AV_PIX_FMT_RGBA));
     AVFilterContext* src = nullptr;
     AVFilterContext* snk = nullptr;
-    int err = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args,
-                                           nullptr, g.get());
-    if (err >= 0)
-        err = avfilter_graph_create_filter(&snk, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                           nullptr, g.get());
-    if (err >= 0) {
-        const AVPixelFormat formats[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_NONE};
-        err =
-            av_opt_set_int_list(snk, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-    }
+    int err = addGraphEnds(g.get(), "buffer", args, "buffersink", "pix_fmts", AV_PIX_FMT_RGBA, &src,
+                           &snk);
     if (err >= 0) {
         InOutPtr outputs(avfilter_inout_alloc()), inputs(avfilter_inout_alloc());
         if (!outputs || !inputs)

@@ -10,40 +10,24 @@ std::unique_ptr<KestFrameDecoder> KestFrameDecoder::open(
     if (!probe)
         return nullptr;
     std::unique_ptr<KestFrameDecoder> d(new KestFrameDecoder());
-    d->fmt_ = kest::openLocalInput(probe->path());
-    if (!d->fmt_)
+    kest::VideoInput in = kest::openVideoInput(
+        probe->path(), probe->videoStream(),
+        [threads](AVCodecContext& dec) {
+            dec.thread_count = threads;
+            dec.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+            // Without this the H.264 decoder drops, when it drains at the end of the file, the
+            // pictures decoded after a seek to an open-GOP keyframe but before that keyframe
+            // was shown. The damaged leading pictures it lets through lie before the keyframe
+            // and are never given out.
+            dec.flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+        },
+        "");
+    if (!in.dec)
         return nullptr;
-    const int vs = probe->videoStream();
-    if (vs < 0 || unsigned(vs) >= d->fmt_->nb_streams)
-        return nullptr;
-    // Stream parameters must be complete for the decoder; the probe already paid this read.
-    if (avformat_find_stream_info(d->fmt_.get(), nullptr) < 0)
-        return nullptr;
-    for (unsigned i = 0; i < d->fmt_->nb_streams; ++i) {
-        d->fmt_->streams[i]->discard = int(i) == vs ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const AVStream* st = d->fmt_->streams[vs];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    d->dec_.reset(avcodec_alloc_context3(codec));
-    if (!d->dec_ || avcodec_parameters_to_context(d->dec_.get(), st->codecpar) < 0) {
-        return nullptr;
-    }
-    d->dec_->thread_count = threads;
-    d->dec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    d->dec_->pkt_timebase = st->time_base;
-    // Without this the H.264 decoder drops, when it drains at the end of the file, the pictures
-    // decoded after a seek to an open-GOP keyframe but before that keyframe was shown. The
-    // damaged leading pictures it lets through lie before the keyframe and are never given out.
-    d->dec_->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-    if (int err = avcodec_open2(d->dec_.get(), codec, nullptr); err < 0) {
-        std::fprintf(stderr, "Kest: cannot open the video decoder: %s\n",
-                     kest::errorText(err).c_str());
-        return nullptr;
-    }
+    d->fmt_ = std::move(in.fmt);
+    d->dec_ = std::move(in.dec);
     d->pkt_ = kest::makePacket();
-    d->timeBase_ = st->time_base;
+    d->timeBase_ = d->fmt_->streams[probe->videoStream()]->time_base;
     d->rate_ = AVRational{int(probe->frameRate().num), int(probe->frameRate().den)};
     d->keyframes_ = probe->keyframes();
     d->probe_ = std::move(probe);

@@ -24,8 +24,11 @@ KestVideoFramePtr wrap(kest::FramePtr frame, int64_t index, KestPixelFormat form
                                                   std::move(owner));
 }
 
-// The full-range "J" formats are deprecated in swscale: name the plain format and say the range.
-AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
+// Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
+constexpr int kScaleThreads = 4;
+}  // namespace
+
+AVPixelFormat KestFrameScaler::plainFormat(AVPixelFormat f, bool& fullRange) {
     fullRange = true;
     switch (f) {
         case AV_PIX_FMT_YUVJ420P:
@@ -43,13 +46,6 @@ AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
             return f;
     }
 }
-
-}  // namespace
-
-namespace {
-// Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
-constexpr int kScaleThreads = 4;
-}  // namespace
 
 SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange,
                                      int dstW, int dstH, AVPixelFormat dstFormat) {

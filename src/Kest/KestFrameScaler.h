@@ -13,6 +13,10 @@ class KestFrameScaler {
     KestVideoFramePtr convert(const AVFrame* picture, int64_t index, int width, int height,
                               KestPixelFormat format);
 
+    // The full-range "J" formats are deprecated in swscale: names the plain format and sets
+    // `fullRange` to whether `f` was one of them. Any thread.
+    static AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange);
+
   private:
     struct Setup {
         int srcW = 0, srcH = 0;

@@ -2,25 +2,6 @@
 
 namespace kest {
 
-HRESULT KestFreeze::read(const std::function<void(const KestFreezeValues&)>& get) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->readTimeMap([&](const KestTimeMap& map) {
-        const KestFreezeValues* v = map.freeze(id_);
-        if (!v)
-            return E_UNEXPECTED;
-        get(*v);
-        return S_OK;
-    });
-}
-
-HRESULT KestFreeze::write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->editTimeMap([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK
-                                                                                : E_UNEXPECTED;
-}
-
 HRESULT KestFreeze::GetLength(int32_t* frames) {
     if (!frames)
         return E_POINTER;

@@ -44,4 +44,33 @@ int64_t ptsOfFrameIndex(int64_t index, int64_t startPts, AVRational timeBase,
            av_rescale_q_rnd(index, av_inv_q(frameRate), timeBase, AVRounding(AV_ROUND_NEAR_INF));
 }
 
+VideoInput openVideoInput(const std::string& absolutePath, int videoStream,
+                          const std::function<void(AVCodecContext&)>& configure,
+                          std::string_view logPrefix) {
+    FormatContextPtr fmt = openLocalInput(absolutePath);
+    if (!fmt || videoStream < 0 || unsigned(videoStream) >= fmt->nb_streams)
+        return {};
+    // Stream parameters must be complete for the decoder; the probe already paid this read.
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0)
+        return {};
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        fmt->streams[i]->discard = int(i) == videoStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const AVStream* st = fmt->streams[videoStream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return {};
+    CodecContextPtr dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0)
+        return {};
+    dec->pkt_timebase = st->time_base;
+    configure(*dec);
+    if (int err = avcodec_open2(dec.get(), codec, nullptr); err < 0) {
+        std::fprintf(stderr, "Kest: %.*scannot open the video decoder: %s\n", int(logPrefix.size()),
+                     logPrefix.data(), errorText(err).c_str());
+        return {};
+    }
+    return {std::move(fmt), std::move(dec)};
+}
+
 }  // namespace kest

@@ -2,7 +2,9 @@
 
 // Opening a local file with libavformat, for the engine's probe and readers only.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "Kest/KestFFmpeg.h"
 
@@ -12,6 +14,20 @@ namespace kest {
 // "file" protocol only and a list of container formats that read nothing but the file itself
 // (no playlists, concatenation or image sequences). Null on failure, with a log line.
 FormatContextPtr openLocalInput(const std::string& absolutePath);
+
+// A local file reduced to one video stream, with its decoder open. Both null on failure.
+struct VideoInput {
+    FormatContextPtr fmt;
+    CodecContextPtr dec;  // pkt_timebase is the stream's time base
+};
+
+// Opens `absolutePath` (as openLocalInput), discards every stream but `videoStream` and opens
+// a decoder for it. `configure` sets the caller's threading and skip options before the decoder
+// opens. A decoder that will not open is logged as "Kest: <logPrefix>cannot open the video
+// decoder: ...".
+VideoInput openVideoInput(const std::string& absolutePath, int videoStream,
+                          const std::function<void(AVCodecContext&)>& configure,
+                          std::string_view logPrefix);
 
 // Frame index of a presentation time stamp (see KestMediaProbe.h for the rule).
 int64_t frameIndexOfPts(int64_t pts, int64_t startPts, AVRational timeBase, AVRational frameRate);

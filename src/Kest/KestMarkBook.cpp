@@ -63,42 +63,64 @@ HRESULT KestMarkBook::SetRenderMode(int32_t mode) {
     return S_OK;
 }
 
-HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
-    if (!mark)
+template <class Interface, class Entry, class Add>
+HRESULT KestMarkBook::addEntry(std::vector<KestComPtr<Entry>>& list, Interface** entry,
+                               int (KestTimeMap::*indexOf)(KestTimeMap::Id) const, Add add) {
+    if (!entry)
         return E_POINTER;
-    *mark = nullptr;
+    *entry = nullptr;
     std::lock_guard lock(mutex_);
     int index = -1;
     auto id = state_->editTimeMap([&](KestTimeMap& map) -> std::optional<KestTimeMap::Id> {
-        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
-        range.first = std::max<int32_t>(range.first, 0);
-        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
-        auto made = map.addMark(range.first, range.last);
+        auto made = add(map);
         if (made)
-            index = map.markIndexOf(*made);
+            index = (map.*indexOf)(*made);
         return made;
     });
     if (!id)
         return E_INVALIDARG;
-    auto obj = KestComPtr<KestMarkdown>::adopt(new KestMarkdown(state_, *id));
-    marks_.insert(marks_.begin() + index, obj);
-    *mark = obj.get();
+    auto obj = KestComPtr<Entry>::adopt(new Entry(state_, *id));
+    list.insert(list.begin() + index, obj);
+    *entry = obj.get();
     return S_OK;
 }
 
-HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
+template <class Interface, class Entry>
+HRESULT KestMarkBook::removeEntry(std::vector<KestComPtr<Entry>>& list, Interface* entry,
+                                  bool (KestTimeMap::*remove)(KestTimeMap::Id)) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(marks_.begin(), marks_.end(), [&](const KestComPtr<KestMarkdown>& m) {
-        return static_cast<IKestMarkdown*>(m.get()) == mark;
+    auto it = std::find_if(list.begin(), list.end(), [&](const KestComPtr<Entry>& e) {
+        return static_cast<Interface*>(e.get()) == entry;
     });
-    if (!mark || it == marks_.end())
+    if (!entry || it == list.end())
         return E_INVALIDARG;
     const KestTimeMap::Id id = (*it)->id();
-    state_->editTimeMap([&](KestTimeMap& map) { return map.removeMark(id); });
+    state_->editTimeMap([&](KestTimeMap& map) { return (map.*remove)(id); });
     (*it)->detach();
-    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestMarkdown*>(it->get())));
-    marks_.erase(it);
+    retired_.push_back(KestComPtr<IUnknown>(static_cast<Interface*>(it->get())));
+    list.erase(it);
     return S_OK;
+}
+
+template <class Entry>
+Entry* KestMarkBook::entryAt(const std::vector<KestComPtr<Entry>>& list, int32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<int32_t>(list.size()))
+        return nullptr;
+    return list[index].get();
+}
+
+HRESULT KestMarkBook::AddMarkdown(KestRange& range, IKestMarkdown** mark) {
+    return addEntry(marks_, mark, &KestTimeMap::markIndexOf, [&](KestTimeMap& map) {
+        // Clipped to the clip by intersection: a range wholly outside it comes out reversed.
+        range.first = std::max<int32_t>(range.first, 0);
+        range.last = saturated(std::min<int64_t>(range.last, map.sourceDuration() - 1));
+        return map.addMark(range.first, range.last);
+    });
+}
+
+HRESULT KestMarkBook::RemoveMarkdown(IKestMarkdown* mark) {
+    return removeEntry(marks_, mark, &KestTimeMap::removeMark);
 }
 
 int32_t KestMarkBook::GetMarkdownCount() {
@@ -107,45 +129,16 @@ int32_t KestMarkBook::GetMarkdownCount() {
 }
 
 IKestMarkdown* KestMarkBook::GetMarkdown(int32_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || index >= static_cast<int32_t>(marks_.size()))
-        return nullptr;
-    return marks_[index].get();
+    return entryAt(marks_, index);
 }
 
 HRESULT KestMarkBook::AddFreeze(int32_t position, IKestFreeze** freeze) {
-    if (!freeze)
-        return E_POINTER;
-    *freeze = nullptr;
-    std::lock_guard lock(mutex_);
-    int index = -1;
-    auto id = state_->editTimeMap([&](KestTimeMap& map) {
-        auto made = map.addFreeze(position);
-        if (made)
-            index = map.freezeIndexOf(*made);
-        return made;
-    });
-    if (!id)
-        return E_INVALIDARG;
-    auto obj = KestComPtr<KestFreeze>::adopt(new KestFreeze(state_, *id));
-    freezes_.insert(freezes_.begin() + index, obj);
-    *freeze = obj.get();
-    return S_OK;
+    return addEntry(freezes_, freeze, &KestTimeMap::freezeIndexOf,
+                    [&](KestTimeMap& map) { return map.addFreeze(position); });
 }
 
 HRESULT KestMarkBook::RemoveFreeze(IKestFreeze* freeze) {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(freezes_.begin(), freezes_.end(), [&](const KestComPtr<KestFreeze>& f) {
-        return static_cast<IKestFreeze*>(f.get()) == freeze;
-    });
-    if (!freeze || it == freezes_.end())
-        return E_INVALIDARG;
-    const KestTimeMap::Id id = (*it)->id();
-    state_->editTimeMap([&](KestTimeMap& map) { return map.removeFreeze(id); });
-    (*it)->detach();
-    retired_.push_back(KestComPtr<IUnknown>(static_cast<IKestFreeze*>(it->get())));
-    freezes_.erase(it);
-    return S_OK;
+    return removeEntry(freezes_, freeze, &KestTimeMap::removeFreeze);
 }
 
 int32_t KestMarkBook::GetFreezeCount() {
@@ -154,10 +147,7 @@ int32_t KestMarkBook::GetFreezeCount() {
 }
 
 IKestFreeze* KestMarkBook::GetFreeze(int32_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || index >= static_cast<int32_t>(freezes_.size()))
-        return nullptr;
-    return freezes_[index].get();
+    return entryAt(freezes_, index);
 }
 
 }  // namespace kest

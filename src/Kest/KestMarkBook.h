@@ -48,6 +48,17 @@ class KestMarkBook final : public KestObject<IKestMarkBook> {
   private:
     ~KestMarkBook() override;
 
+    // Marks and freezes join and leave the book and are handed out alike; each takes mutex_.
+    // `add` makes the entry in the time map and answers its id, nothing when refused.
+    template <class Interface, class Entry, class Add>
+    HRESULT addEntry(std::vector<KestComPtr<Entry>>& list, Interface** entry,
+                     int (KestTimeMap::*indexOf)(KestTimeMap::Id) const, Add add);
+    template <class Interface, class Entry>
+    HRESULT removeEntry(std::vector<KestComPtr<Entry>>& list, Interface* entry,
+                        bool (KestTimeMap::*remove)(KestTimeMap::Id));
+    template <class Entry>
+    Entry* entryAt(const std::vector<KestComPtr<Entry>>& list, int32_t index);
+
     std::shared_ptr<KestTimelineState> state_;
     std::mutex mutex_;  // the lists below; taken before the state's lock, never inside it
     std::vector<KestComPtr<KestMarkdown>> marks_;  // in the time map's order

@@ -2,25 +2,6 @@
 
 namespace kest {
 
-HRESULT KestMarkdown::read(const std::function<void(const KestMarkValues&)>& get) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->readTimeMap([&](const KestTimeMap& map) {
-        const KestMarkValues* v = map.mark(id_);
-        if (!v)
-            return E_UNEXPECTED;
-        get(*v);
-        return S_OK;
-    });
-}
-
-HRESULT KestMarkdown::write(const std::function<bool(KestTimeMap&, KestTimeMap::Id)>& set) {
-    if (detached_)
-        return E_UNEXPECTED;
-    return state_->editTimeMap([&](KestTimeMap& map) { return set(map, id_); }) ? S_OK
-                                                                                : E_UNEXPECTED;
-}
-
 HRESULT KestMarkdown::GetRange(KestRange* range) {
     if (!range)
         return E_POINTER;
@@ -47,15 +28,13 @@ HRESULT KestMarkdown::SetSpeedEnable(bool enabled) {
 HRESULT KestMarkdown::GetSpeed(KestRational* speed) {
     if (!speed)
         return E_POINTER;
-    return read([&](const KestMarkValues& v) { *speed = {v.speed.num, v.speed.den}; });
+    return read([&](const KestMarkValues& v) { *speed = v.speed; });
 }
 
 HRESULT KestMarkdown::SetSpeed(KestRational speed) {
     if (speed.den == 0 || speed.toDouble() <= 0)
         return E_INVALIDARG;
-    return write([&](KestTimeMap& m, KestTimeMap::Id id) {
-        return m.setMarkSpeed(id, {speed.num, speed.den});
-    });
+    return write([&](KestTimeMap& m, KestTimeMap::Id id) { return m.setMarkSpeed(id, speed); });
 }
 
 HRESULT KestMarkdown::GetReverse(bool* reverse, bool* keepAudio) {

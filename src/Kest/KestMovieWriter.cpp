@@ -62,6 +62,17 @@ struct KestMovieWriter::Impl {
         return false;
     }
 
+    // The output stream of the opened encoder `c`, in `stream`; `kind` names it in the error.
+    bool addStream(const AVCodecContext* c, const std::string& kind, AVStream*& stream) {
+        stream = avformat_new_stream(format.get(), nullptr);
+        if (!stream)
+            return fail(kind + " stream");
+        stream->time_base = c->time_base;
+        if (int err = avcodec_parameters_from_context(stream->codecpar, c); err < 0)
+            return fail(kind + " stream parameters", err);
+        return true;
+    }
+
     bool openVideo() {
         const bool h264 = settings.videoCodec != KestMovieSettings::VideoCodec::Wmv2;
         const AVCodec* codec =
@@ -96,13 +107,9 @@ struct KestMovieWriter::Impl {
         }
         if (int err = avcodec_open2(c, codec, nullptr); err < 0)
             return fail("opening the video encoder", err);
-        videoStream = avformat_new_stream(format.get(), nullptr);
-        if (!videoStream)
-            return fail("video stream");
-        videoStream->time_base = c->time_base;
+        if (!addStream(c, "video", videoStream))
+            return false;
         videoStream->avg_frame_rate = c->framerate;
-        if (int err = avcodec_parameters_from_context(videoStream->codecpar, c); err < 0)
-            return fail("video stream parameters", err);
         return true;
     }
 
@@ -126,12 +133,8 @@ struct KestMovieWriter::Impl {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (int err = avcodec_open2(c, codec, nullptr); err < 0)
             return fail("opening the audio encoder", err);
-        audioStream = avformat_new_stream(format.get(), nullptr);
-        if (!audioStream)
-            return fail("audio stream");
-        audioStream->time_base = c->time_base;
-        if (int err = avcodec_parameters_from_context(audioStream->codecpar, c); err < 0)
-            return fail("audio stream parameters", err);
+        if (!addStream(c, "audio", audioStream))
+            return false;
         pending.assign(size_t(settings.channels), {});
         return true;
     }

@@ -447,7 +447,7 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
         return out;
     std::vector<KestAudioPiece> pieces;
     if (d->applyMarks()) {
-        pieces = d->map.audioPieces(sampleStart, count, rate, {fr.num, fr.den});
+        pieces = d->map.audioPieces(sampleStart, count, rate, fr);
     } else {
         const int64_t lo = std::max<int64_t>(0, sampleStart);
         const int64_t hi = std::min(sampleStart + count, audioSampleCount());

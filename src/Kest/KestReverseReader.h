@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "Kest/KestFrameSource.h"
 #include "Kest/KestMediaProbe.h"
 #include "Kest/KestVideoFrame.h"
 
@@ -18,11 +19,8 @@ class KestFrameScaler;
 
 class KestReverseReader {
   public:
-    struct Options {
-        int width = 0;  // render size; 0 x 0 keeps the source size
-        int height = 0;
-        KestPixelFormat format = KestPixelFormat::Rgba;
-        int threads = 0;  // decoder threads; 0 for one per core
+    // Render size, format and decoder threads as for a frame source.
+    struct Options : KestFrameSource::Options {
         // Longest window held. A longer keyframe interval is decoded again from its keyframe
         // for each further window: more decoding, same memory.
         int maxWindowFrames = 64;

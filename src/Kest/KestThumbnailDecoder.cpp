@@ -1,30 +1,12 @@
 #include "Kest/KestThumbnailDecoder.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Kest/KestFrameDecoder.h"
+#include "Kest/KestFrameScaler.h"
 #include "Kest/KestLocalInput.h"
 
 namespace {
-// The full-range "J" formats are deprecated in swscale: name the plain format and its range.
-AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
-    fullRange = true;
-    switch (f) {
-        case AV_PIX_FMT_YUVJ420P:
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P:
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P:
-            return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P:
-            return AV_PIX_FMT_YUV440P;
-        default:
-            fullRange = f == AV_PIX_FMT_YUVJ411P;
-            return f == AV_PIX_FMT_YUVJ411P ? AV_PIX_FMT_YUV411P : f;
-    }
-}
-
 // Packets read after a seek before giving up on finding the keyframe.
 constexpr int kMaxPacketsToKeyframe = 64;
 }  // namespace
@@ -36,34 +18,19 @@ std::unique_ptr<KestThumbnailDecoder> KestThumbnailDecoder::open(
     if (!probe || width <= 0 || height <= 0)
         return nullptr;
     std::unique_ptr<KestThumbnailDecoder> d(new KestThumbnailDecoder());
-    d->fmt_ = kest::openLocalInput(probe->path());
-    if (!d->fmt_)
+    kest::VideoInput in = kest::openVideoInput(
+        probe->path(), probe->videoStream(),
+        [](AVCodecContext& dec) {
+            // One picture at a time: frame threads would only add delay; slices still spread.
+            dec.thread_count = 0;
+            dec.thread_type = FF_THREAD_SLICE;
+            dec.skip_frame = AVDISCARD_NONKEY;
+        },
+        "thumbnails: ");
+    if (!in.dec)
         return nullptr;
-    const int vs = probe->videoStream();
-    if (vs < 0 || unsigned(vs) >= d->fmt_->nb_streams)
-        return nullptr;
-    if (avformat_find_stream_info(d->fmt_.get(), nullptr) < 0)
-        return nullptr;
-    for (unsigned i = 0; i < d->fmt_->nb_streams; ++i) {
-        d->fmt_->streams[i]->discard = int(i) == vs ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const AVStream* st = d->fmt_->streams[vs];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    d->dec_.reset(avcodec_alloc_context3(codec));
-    if (!d->dec_ || avcodec_parameters_to_context(d->dec_.get(), st->codecpar) < 0)
-        return nullptr;
-    // One picture at a time: frame threads would only add delay; slices still spread.
-    d->dec_->thread_count = 0;
-    d->dec_->thread_type = FF_THREAD_SLICE;
-    d->dec_->pkt_timebase = st->time_base;
-    d->dec_->skip_frame = AVDISCARD_NONKEY;
-    if (int err = avcodec_open2(d->dec_.get(), codec, nullptr); err < 0) {
-        std::fprintf(stderr, "Kest: thumbnails: cannot open the video decoder: %s\n",
-                     kest::errorText(err).c_str());
-        return nullptr;
-    }
+    d->fmt_ = std::move(in.fmt);
+    d->dec_ = std::move(in.dec);
     d->pkt_ = kest::makePacket();
     d->frame_ = kest::makeFrame();
     d->width_ = width;
@@ -129,7 +96,8 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::scaled(const 
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return std::nullopt;
     bool fullRange = false;
-    const AVPixelFormat in = plainFormat(AVPixelFormat(picture->format), fullRange);
+    const AVPixelFormat in =
+        KestFrameScaler::plainFormat(AVPixelFormat(picture->format), fullRange);
     SwsContext* ctx =
         sws_getCachedContext(sws_.release(), picture->width, picture->height, in, width_, height_,
                              AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);

@@ -11,8 +11,8 @@ using i128 = __int128;
 
 constexpr int64_t kMinReplays = 2;
 constexpr int64_t kMaxReplays = 10;
-constexpr KestRational64 kSlowestSpeed{1, 10};
-constexpr KestRational64 kFastestSpeed{20, 1};
+constexpr KestRational kSlowestSpeed{1, 10};
+constexpr KestRational kFastestSpeed{20, 1};
 
 int64_t floorDiv(i128 a, i128 b) {
     i128 q = a / b;
@@ -53,39 +53,18 @@ std::optional<KestTimeMap::Id> KestTimeMap::addMark(int32_t first, int32_t last)
     return m.id;
 }
 
-bool KestTimeMap::removeMark(Id id) {
-    int i = markIndexOfId(id);
+template <class List, class Change>
+bool KestTimeMap::changeEntry(List& list, Id id, Change change) {
+    const int i = indexOfId(list, id);
     if (i < 0)
         return false;
-    marks_.erase(marks_.begin() + i);
+    change(list[i].v);
     rebuild();
     return true;
 }
 
-std::optional<KestTimeMap::Id> KestTimeMap::markIdAt(int index) const {
-    if (index < 0 || index >= markCount())
-        return std::nullopt;
-    return marks_[index].id;
-}
-
-int KestTimeMap::markIndexOf(Id id) const {
-    return markIndexOfId(id);
-}
-
-int KestTimeMap::markIndexOfId(Id id) const {
-    for (size_t i = 0; i < marks_.size(); ++i)
-        if (marks_[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-const KestMarkValues* KestTimeMap::mark(Id id) const {
-    int i = markIndexOfId(id);
-    return i < 0 ? nullptr : &marks_[i].v;
-}
-
 bool KestTimeMap::setMarkRange(Id id, int32_t first, int32_t last) {
-    int i = markIndexOfId(id);
+    const int i = markIndexOf(id);
     if (i < 0)
         return false;
     int64_t lo = i > 0 ? int64_t(marks_[i - 1].v.last) + 1 : 0;
@@ -101,49 +80,26 @@ bool KestTimeMap::setMarkRange(Id id, int32_t first, int32_t last) {
 }
 
 bool KestTimeMap::setMarkSpeedEnabled(Id id, bool on) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.speedEnabled = on;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.speedEnabled = on; });
 }
 
-bool KestTimeMap::setMarkSpeed(Id id, KestRational64 speed) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.speed = speed;
-    rebuild();
-    return true;
+bool KestTimeMap::setMarkSpeed(Id id, KestRational speed) {
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.speed = speed; });
 }
 
 bool KestTimeMap::setMarkReplay(Id id, bool on) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.replayEnabled = on;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.replayEnabled = on; });
 }
 
 bool KestTimeMap::setMarkReplayCount(Id id, int32_t count) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.replayCount = count;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) { v.replayCount = count; });
 }
 
 bool KestTimeMap::setMarkReverse(Id id, bool reverse, bool keepReverseAudio) {
-    int i = markIndexOfId(id);
-    if (i < 0)
-        return false;
-    marks_[i].v.reverse = reverse;
-    marks_[i].v.keepReverseAudio = keepReverseAudio;
-    rebuild();
-    return true;
+    return changeEntry(marks_, id, [&](KestMarkValues& v) {
+        v.reverse = reverse;
+        v.keepReverseAudio = keepReverseAudio;
+    });
 }
 
 // ---- freezes ----
@@ -162,54 +118,17 @@ std::optional<KestTimeMap::Id> KestTimeMap::addFreeze(int32_t position) {
     return f.id;
 }
 
-bool KestTimeMap::removeFreeze(Id id) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_.erase(freezes_.begin() + i);
-    rebuild();
-    return true;
-}
-
-std::optional<KestTimeMap::Id> KestTimeMap::freezeIdAt(int index) const {
-    if (index < 0 || index >= freezeCount())
-        return std::nullopt;
-    return freezes_[index].id;
-}
-
-int KestTimeMap::freezeIndexOf(Id id) const {
-    for (size_t i = 0; i < freezes_.size(); ++i)
-        if (freezes_[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-const KestFreezeValues* KestTimeMap::freeze(Id id) const {
-    int i = freezeIndexOf(id);
-    return i < 0 ? nullptr : &freezes_[i].v;
-}
-
 bool KestTimeMap::setFreezeLength(Id id, int32_t length) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_[i].v.length = length;
-    rebuild();
-    return true;
+    return changeEntry(freezes_, id, [&](KestFreezeValues& v) { v.length = length; });
 }
 
 bool KestTimeMap::setFreezeType(Id id, int32_t type) {
-    int i = freezeIndexOf(id);
-    if (i < 0)
-        return false;
-    freezes_[i].v.type = type;
-    rebuild();
-    return true;
+    return changeEntry(freezes_, id, [&](KestFreezeValues& v) { v.type = type; });
 }
 
 // ---- effective play values ----
 
-KestRational64 KestTimeMap::effectiveSpeed(const KestMarkValues& m) {
+KestRational KestTimeMap::effectiveSpeed(const KestMarkValues& m) {
     if (!m.speedEnabled)
         return {1, 1};
     int64_t num = m.speed.num, den = m.speed.den;
@@ -238,14 +157,17 @@ int32_t KestTimeMap::playCount(const KestMarkValues& m) {
 }
 
 int64_t KestTimeMap::playLength(const KestMarkValues& m) {
-    KestRational64 s = effectiveSpeed(m);
+    KestRational s = effectiveSpeed(m);
     int64_t len = int64_t(m.last) - m.first + 1;
     return ceilDiv(i128(len) * s.den, s.num);
 }
 
 // ---- the segment table ----
 
-void KestTimeMap::appendSegment(Segment s) {
+void KestTimeMap::appendSegment(Segment s, SegmentKind kind, int64_t start, int64_t length) {
+    s.kind = kind;
+    s.start = start;
+    s.length = length;
     if (s.length <= 0)
         return;
     s.renderStart = renderDuration_;
@@ -257,7 +179,7 @@ void KestTimeMap::appendSegment(Segment s) {
 
 void KestTimeMap::appendPlay(int markIndex, int play) {
     const KestMarkValues& m = marks_[markIndex].v;
-    const KestRational64 s = effectiveSpeed(m);
+    const KestRational s = effectiveSpeed(m);
     const int32_t plays = playCount(m);
     const int64_t P = playLength(m);
     const bool backward = m.replayEnabled && m.reverse && (play % 2 == 1);
@@ -297,21 +219,12 @@ void KestTimeMap::appendPlay(int markIndex, int play) {
     int64_t k = 0;
     for (const Hold& h : holds) {
         if (h.insertAt > k) {
-            seg.kind = SegmentKind::Play;
-            seg.start = k;
-            seg.length = h.insertAt - k;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Play, k, h.insertAt - k);
             k = h.insertAt;
         }
-        seg.kind = SegmentKind::Hold;
-        seg.start = h.q;
-        seg.length = h.length;
-        appendSegment(seg);
+        appendSegment(seg, SegmentKind::Hold, h.q, h.length);
     }
-    seg.kind = SegmentKind::Play;
-    seg.start = k;
-    seg.length = P - k;
-    appendSegment(seg);
+    appendSegment(seg, SegmentKind::Play, k, P - k);
 }
 
 void KestTimeMap::rebuild() {
@@ -323,26 +236,16 @@ void KestTimeMap::rebuild() {
     size_t fi = 0;                                          // next freeze by position
     auto appendSourceRun = [&](int64_t from, int64_t to) {  // inclusive, with outside freezes
         Segment seg;
-        seg.kind = SegmentKind::Source;
         seg.firstPass = true;
         while (fi < freezes_.size() && freezes_[fi].v.position < from)
             ++fi;
         for (; fi < freezes_.size() && freezes_[fi].v.position <= to; ++fi) {
             const KestFreezeValues& f = freezes_[fi].v;
-            seg.kind = SegmentKind::Source;
-            seg.start = from;
-            seg.length = f.position - from + 1;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Source, from, f.position - from + 1);
             from = f.position + 1;
-            seg.kind = SegmentKind::Hold;
-            seg.start = f.position;
-            seg.length = f.length;
-            appendSegment(seg);
+            appendSegment(seg, SegmentKind::Hold, f.position, f.length);
         }
-        seg.kind = SegmentKind::Source;
-        seg.start = from;
-        seg.length = to - from + 1;
-        appendSegment(seg);
+        appendSegment(seg, SegmentKind::Source, from, to - from + 1);
     };
 
     int64_t next = 0;
@@ -376,7 +279,7 @@ int64_t KestTimeMap::shownInSegment(const Segment& s, int64_t offset) const {
             return s.start;
         case SegmentKind::Play: {
             const KestMarkValues& m = marks_[s.markIndex].v;
-            KestRational64 sp = effectiveSpeed(m);
+            KestRational sp = effectiveSpeed(m);
             int64_t step = floorDiv(i128(s.start + offset) * sp.num, sp.den);
             return s.backward ? m.last - step : m.first + step;
         }
@@ -440,7 +343,7 @@ int64_t KestTimeMap::firstRenderFrame(int64_t f) const {
             return s.renderStart;
         case SegmentKind::Play: {
             const KestMarkValues& m = marks_[s.markIndex].v;
-            KestRational64 sp = effectiveSpeed(m);
+            KestRational sp = effectiveSpeed(m);
             int64_t k = ceilDiv(i128(f - m.first) * sp.den, sp.num);
             return s.renderStart + std::max<int64_t>(0, k - s.start);
         }
@@ -450,14 +353,14 @@ int64_t KestTimeMap::firstRenderFrame(int64_t f) const {
 
 // ---- audio ----
 
-int64_t KestTimeMap::renderSampleCount(int sampleRate, KestRational64 frameRate) const {
+int64_t KestTimeMap::renderSampleCount(int sampleRate, KestRational frameRate) const {
     if (sampleRate <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
         return 0;
     return floorDiv(i128(renderDuration_) * sampleRate * frameRate.den, frameRate.num);
 }
 
 std::vector<KestAudioPiece> KestTimeMap::audioPieces(int64_t start, int64_t count, int sampleRate,
-                                                     KestRational64 frameRate) const {
+                                                     KestRational frameRate) const {
     std::vector<KestAudioPiece> out;
     if (sampleRate <= 0 || frameRate.num <= 0 || frameRate.den <= 0)
         return out;
@@ -498,7 +401,7 @@ std::vector<KestAudioPiece> KestTimeMap::audioPieces(int64_t start, int64_t coun
                 break;
             case SegmentKind::Play: {
                 const KestMarkValues& m = marks_[s.markIndex].v;
-                KestRational64 sp = effectiveSpeed(m);
+                KestRational sp = effectiveSpeed(m);
                 const i128 den = sp.den;
                 const i128 k1 = i128(s.start) * sp.num, k2 = i128(s.start + s.length) * sp.num;
                 const i128 first = i128(m.first) * den, end = (i128(m.last) + 1) * den;

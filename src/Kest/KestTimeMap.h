@@ -65,18 +65,15 @@
 #include <optional>
 #include <vector>
 
-namespace kest {
+#include "Kest/KestRational.h"
 
-struct KestRational64 {
-    int64_t num = 0;
-    int64_t den = 1;
-};
+namespace kest {
 
 struct KestMarkValues {
     int32_t first = 0;
     int32_t last = 0;
     bool speedEnabled = false;
-    KestRational64 speed{1, 1};
+    KestRational speed{1, 1};
     bool replayEnabled = false;
     int32_t replayCount = 2;
     bool reverse = false;
@@ -122,26 +119,26 @@ class KestTimeMap {
 
     // Marks, in order of their first frame.
     std::optional<Id> addMark(int32_t first, int32_t last);
-    bool removeMark(Id id);
+    bool removeMark(Id id) { return removeEntry(marks_, id); }
     int markCount() const { return static_cast<int>(marks_.size()); }
-    std::optional<Id> markIdAt(int index) const;
-    int markIndexOf(Id id) const;  // -1 when unknown
-    const KestMarkValues* mark(Id id) const;
+    std::optional<Id> markIdAt(int index) const { return idAt(marks_, index); }
+    int markIndexOf(Id id) const { return indexOfId(marks_, id); }  // -1 when unknown
+    const KestMarkValues* mark(Id id) const { return valuesOf(marks_, id); }
     // Sets a clipped range (rules above); false for an unknown mark.
     bool setMarkRange(Id id, int32_t first, int32_t last);
     bool setMarkSpeedEnabled(Id id, bool on);
-    bool setMarkSpeed(Id id, KestRational64 speed);
+    bool setMarkSpeed(Id id, KestRational speed);
     bool setMarkReplay(Id id, bool on);
     bool setMarkReplayCount(Id id, int32_t count);
     bool setMarkReverse(Id id, bool reverse, bool keepReverseAudio);
 
     // Freezes, in order of their position.
     std::optional<Id> addFreeze(int32_t position);  // refused outside the clip or on a taken frame
-    bool removeFreeze(Id id);
+    bool removeFreeze(Id id) { return removeEntry(freezes_, id); }
     int freezeCount() const { return static_cast<int>(freezes_.size()); }
-    std::optional<Id> freezeIdAt(int index) const;
-    int freezeIndexOf(Id id) const;
-    const KestFreezeValues* freeze(Id id) const;
+    std::optional<Id> freezeIdAt(int index) const { return idAt(freezes_, index); }
+    int freezeIndexOf(Id id) const { return indexOfId(freezes_, id); }
+    const KestFreezeValues* freeze(Id id) const { return valuesOf(freezes_, id); }
     bool setFreezeLength(Id id, int32_t length);
     bool setFreezeType(Id id, int32_t type);
 
@@ -158,14 +155,14 @@ class KestTimeMap {
     int64_t firstRenderFrame(int64_t sourceFrame) const;
 
     // Effective play values of a mark (rules above).
-    static KestRational64 effectiveSpeed(const KestMarkValues& m);
+    static KestRational effectiveSpeed(const KestMarkValues& m);
     static int32_t playCount(const KestMarkValues& m);
     static int64_t playLength(const KestMarkValues& m);
 
     // Audio at `sampleRate` with the render frame rate frameRate (num/den frames per second).
-    int64_t renderSampleCount(int sampleRate, KestRational64 frameRate) const;
+    int64_t renderSampleCount(int sampleRate, KestRational frameRate) const;
     std::vector<KestAudioPiece> audioPieces(int64_t renderSampleStart, int64_t renderSampleCount,
-                                            int sampleRate, KestRational64 frameRate) const;
+                                            int sampleRate, KestRational frameRate) const;
 
   private:
     enum class SegmentKind { Source, Play, Hold };
@@ -189,11 +186,43 @@ class KestTimeMap {
     };
 
     void rebuild();
-    void appendSegment(Segment s);
+    // Appends `s` as a segment of `kind` from `start`, `length` rendered frames long.
+    void appendSegment(Segment s, SegmentKind kind, int64_t start, int64_t length);
     void appendPlay(int markIndex, int play);
     int64_t shownInSegment(const Segment& s, int64_t offset) const;
     int segmentAt(int64_t renderFrame) const;
-    int markIndexOfId(Id id) const;
+    // Marks and freezes are kept alike: {id, v} entries in book order. Index -1, no id and no
+    // values for an unknown id or index.
+    template <class List>
+    static int indexOfId(const List& list, Id id) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+    template <class List>
+    static std::optional<Id> idAt(const List& list, int index) {
+        if (index < 0 || index >= static_cast<int>(list.size()))
+            return std::nullopt;
+        return list[index].id;
+    }
+    template <class List>
+    static auto valuesOf(const List& list, Id id) -> decltype(&list[0].v) {
+        const int i = indexOfId(list, id);
+        return i < 0 ? nullptr : &list[i].v;
+    }
+    // False for an unknown id; else the removal or change, then rebuild().
+    template <class List>
+    bool removeEntry(List& list, Id id) {
+        const int i = indexOfId(list, id);
+        if (i < 0)
+            return false;
+        list.erase(list.begin() + i);
+        rebuild();
+        return true;
+    }
+    template <class List, class Change>
+    bool changeEntry(List& list, Id id, Change change);
 
     int64_t sourceFrames_ = 0;
     bool markdownsEnabled_ = true;

@@ -51,7 +51,7 @@ Model bruteForce(int64_t D, const std::vector<KestMarkValues>& marks,
             continue;
         }
         const KestMarkValues& m = marks[mi];
-        KestRational64 s = KestTimeMap::effectiveSpeed(m);
+        KestRational s = KestTimeMap::effectiveSpeed(m);
         const int64_t L = m.last - m.first + 1;
         const int plays = m.replayEnabled ? std::clamp(m.replayCount, 2, 10) : 1;
         size_t play0Start = v.size(), play0End = 0;
@@ -141,7 +141,7 @@ TEST(KestTimeMap, NoMarksIsIdentity) {
 // the first and last frame of a mark, inside it, and outside marks (including the clip's last
 // frame).
 TEST(KestTimeMap, MatchesBruteForceModel) {
-    const std::vector<KestRational64> speeds = {{1, 10}, {1, 2}, {1, 1}, {29, 10}, {20, 1}};
+    const std::vector<KestRational> speeds = {{1, 10}, {1, 2}, {1, 1}, {29, 10}, {20, 1}};
     for (size_t si = 0; si < speeds.size(); ++si)
         for (int replays = 1; replays <= 10; ++replays)
             for (bool reverse : {false, true})
@@ -185,7 +185,7 @@ TEST(KestTimeMap, MatchesBruteForceModel) {
 
 TEST(KestTimeMap, RenderDurationOfOneMark) {
     struct Case {
-        KestRational64 speed;
+        KestRational speed;
         bool replay;
         int count;
         int64_t expected;  // clip of 100 frames, mark [10, 29] (20 frames)
@@ -328,7 +328,7 @@ TEST(KestTimeMap, MarkdownsSwitchOffShowsSourceFrames) {
 // Audio at 48 kHz and 30000/1001 fps.
 TEST(KestTimeMap, AudioFollowsTheVideoMap) {
     const int64_t R = 48000;
-    const KestRational64 fps{30000, 1001};
+    const KestRational fps{30000, 1001};
     KestTimeMap map(300);
     auto a = addMark(map, 30, 89);
     map.setMarkSpeedEnabled(a, true);
