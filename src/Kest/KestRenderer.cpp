@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "Kest/KestAudioReader.h"
 #include "Kest/KestAudioStretch.h"
@@ -101,8 +102,46 @@ void reverseFrames(std::vector<float>& samples, int channels) {
                          samples.begin() + j * channels);
 }
 
-std::shared_ptr<const KestPicture> toPicture(const KestVideoFrame& frame) {
-    auto pic = std::make_shared<KestPicture>(KestPicture::make(frame.width(), frame.height()));
+// Pictures of the render size, taken back when their last holder lets go (on any thread) and
+// handed out again, so that a frame neither maps nor clears fresh pages. The pictures handed
+// out keep the pool alive. Keeps at most kMaxKept idle pictures; the ones in flight are bounded
+// by the consumers' queues.
+class PicturePool : public std::enable_shared_from_this<PicturePool> {
+  public:
+    static constexpr size_t kMaxKept = 12;
+
+    // A picture of this size whose pixels are to be written in full by the caller.
+    std::shared_ptr<KestPicture> get(int width, int height) {
+        std::unique_ptr<KestPicture> pic;
+        {
+            std::lock_guard lock(mutex_);
+            while (!idle_.empty() && !pic) {
+                pic = std::move(idle_.back());
+                idle_.pop_back();
+                if (pic->width != width || pic->height != height)
+                    pic.reset();  // from before a size change
+            }
+        }
+        if (!pic)
+            pic = std::make_unique<KestPicture>(KestPicture::make(width, height));
+        return std::shared_ptr<KestPicture>(
+            pic.release(), [pool = shared_from_this()](KestPicture* p) { pool->put(p); });
+    }
+
+  private:
+    void put(KestPicture* p) {
+        std::unique_ptr<KestPicture> pic(p);
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kMaxKept)
+            idle_.push_back(std::move(pic));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<KestPicture>> idle_;
+};
+
+std::shared_ptr<KestPicture> toPicture(const KestVideoFrame& frame, PicturePool& pool) {
+    std::shared_ptr<KestPicture> pic = pool.get(frame.width(), frame.height());
     const size_t rowBytes = size_t(frame.width()) * 4;
     for (int y = 0; y < frame.height(); ++y)
         std::memcpy(pic->row(y), frame.plane(0) + size_t(y) * frame.stride(0), rowBytes);
@@ -195,6 +234,8 @@ struct KestRenderer::Impl {
         }
         return out;  // a shortfall (only at a stream's very start) stays silence at the end
     }
+
+    std::shared_ptr<PicturePool> pictures = std::make_shared<PicturePool>();
 
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
@@ -411,12 +452,9 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
         frame = d->forwardFrame(f);
     if (!frame || frame->format() != KestPixelFormat::Rgba)
         return out;
-    std::shared_ptr<const KestPicture> picture = toPicture(*frame);
-    if (d->options.applyEffects && !d->effectsNeutral) {
-        auto edited = std::make_shared<KestPicture>(*picture);
-        d->effects.apply(*edited, f);
-        picture = std::move(edited);
-    }
+    std::shared_ptr<KestPicture> picture = toPicture(*frame, *d->pictures);
+    if (d->options.applyEffects && !d->effectsNeutral)
+        d->effects.apply(*picture, f);
     d->lastFrame = f;
     d->lastPicture = picture;
     out.picture = std::move(picture);
