@@ -1,6 +1,7 @@
 #include "Kest/KestFrameScaler.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -49,6 +50,10 @@ AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
 namespace {
 // Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
 constexpr int kScaleThreads = 4;
+// Row alignment of output planes, and bytes past the last row that the scaler's vector code may
+// touch.
+constexpr int kRowAlign = 64;
+constexpr int kBufferPadding = 64;
 }  // namespace
 
 SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange,
@@ -76,7 +81,15 @@ SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat
         return nullptr;
     }
     setup_ = setup;
+    pool_.reset();
+    const int size = av_image_get_buffer_size(dstFormat, dstW, dstH, kRowAlign);
+    if (size > 0)
+        pool_.reset(av_buffer_pool_init(size_t(size) + kBufferPadding, av_buffer_alloc));
     return ctx;
+}
+
+AVBufferRef* KestFrameScaler::outputBuffer() {
+    return pool_ ? av_buffer_pool_get(pool_.get()) : nullptr;
 }
 
 KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index, int width,
@@ -104,7 +117,9 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     dst->width = w;
     dst->height = h;
     dst->format = out;
-    if (av_frame_get_buffer(dst.get(), 0) < 0)
+    dst->buf[0] = outputBuffer();
+    if (!dst->buf[0] ||
+        av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, out, w, h, kRowAlign) < 0)
         return nullptr;
     // The scaler reads the planes only; its frame API takes a non-const picture.
     if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)

@@ -26,6 +26,15 @@ class KestFrameScaler {
     SwsContext* context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange, int dstW,
                         int dstH, AVPixelFormat dstFormat);
 
+    // A buffer from the output pool of the current conversion (made with its scaler): reused
+    // once the frames showing it are gone, so converting a frame maps no fresh pages.
+    AVBufferRef* outputBuffer();
+
+    struct BufferPoolDeleter {
+        void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+    };
+
     kest::SwsContextPtr sws_;
     Setup setup_;
+    std::unique_ptr<AVBufferPool, BufferPoolDeleter> pool_;  // frames outlive it safely
 };
