@@ -111,6 +111,8 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     SwsContext* ctx = context(picture->width, picture->height, in, fullRange, w, h, out);
     if (!ctx)
         return nullptr;
+    if (out == AV_PIX_FMT_RGBA)
+        return convertToPicture(ctx, picture, index, w, h);
     kest::FramePtr dst = kest::makeFrame();
     if (!dst)
         return nullptr;
@@ -125,4 +127,38 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
         return nullptr;
     return wrap(std::move(dst), index, format);
+}
+
+KestVideoFramePtr KestFrameScaler::convertToPicture(SwsContext* ctx, const AVFrame* picture,
+                                                    int64_t index, int width, int height) {
+    std::shared_ptr<kest::KestPicture> pic = pictures_->get(width, height);
+    if (pic->isEmpty())
+        return nullptr;
+    kest::FramePtr dst = kest::makeFrame();
+    if (!dst)
+        return nullptr;
+    dst->width = width;
+    dst->height = height;
+    dst->format = AV_PIX_FMT_RGBA;
+    // The frame's buffer holds a reference to the picture until the scaler lets go of it.
+    auto* holder = new std::shared_ptr<kest::KestPicture>(pic);
+    dst->buf[0] = av_buffer_create(
+        pic->pixels.data(), pic->pixels.size(),
+        [](void* opaque, uint8_t*) {
+            delete static_cast<std::shared_ptr<kest::KestPicture>*>(opaque);
+        },
+        holder, 0);
+    if (!dst->buf[0]) {
+        delete holder;
+        return nullptr;
+    }
+    dst->data[0] = pic->pixels.data();
+    dst->linesize[0] = pic->stride;
+    if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
+        return nullptr;
+    dst.reset();
+    const uint8_t* planes[3] = {pic->pixels.data(), nullptr, nullptr};
+    const int strides[3] = {pic->stride, 0, 0};
+    return std::make_shared<const KestVideoFrame>(index, width, height, KestPixelFormat::Rgba,
+                                                  planes, strides, pic, pic);
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "Kest/KestAudioReader.h"
 #include "Kest/KestAudioStretch.h"
 #include "Kest/KestEffects.h"
 #include "Kest/KestFrameSource.h"
+#include "Kest/KestPicturePool.h"
 #include "Kest/KestReverseReader.h"
 
 namespace kest {
@@ -102,45 +102,7 @@ void reverseFrames(std::vector<float>& samples, int channels) {
                          samples.begin() + j * channels);
 }
 
-// Pictures of the render size, taken back when their last holder lets go (on any thread) and
-// handed out again, so that a frame neither maps nor clears fresh pages. The pictures handed
-// out keep the pool alive. Keeps at most kMaxKept idle pictures; the ones in flight are bounded
-// by the consumers' queues.
-class PicturePool : public std::enable_shared_from_this<PicturePool> {
-  public:
-    static constexpr size_t kMaxKept = 12;
-
-    // A picture of this size whose pixels are to be written in full by the caller.
-    std::shared_ptr<KestPicture> get(int width, int height) {
-        std::unique_ptr<KestPicture> pic;
-        {
-            std::lock_guard lock(mutex_);
-            while (!idle_.empty() && !pic) {
-                pic = std::move(idle_.back());
-                idle_.pop_back();
-                if (pic->width != width || pic->height != height)
-                    pic.reset();  // from before a size change
-            }
-        }
-        if (!pic)
-            pic = std::make_unique<KestPicture>(KestPicture::make(width, height));
-        return std::shared_ptr<KestPicture>(
-            pic.release(), [pool = shared_from_this()](KestPicture* p) { pool->put(p); });
-    }
-
-  private:
-    void put(KestPicture* p) {
-        std::unique_ptr<KestPicture> pic(p);
-        std::lock_guard lock(mutex_);
-        if (idle_.size() < kMaxKept)
-            idle_.push_back(std::move(pic));
-    }
-
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<KestPicture>> idle_;
-};
-
-std::shared_ptr<KestPicture> toPicture(const KestVideoFrame& frame, PicturePool& pool) {
+std::shared_ptr<KestPicture> toPicture(const KestVideoFrame& frame, KestPicturePool& pool) {
     std::shared_ptr<KestPicture> pic = pool.get(frame.width(), frame.height());
     const size_t rowBytes = size_t(frame.width()) * 4;
     for (int y = 0; y < frame.height(); ++y)
@@ -235,7 +197,7 @@ struct KestRenderer::Impl {
         return out;  // a shortfall (only at a stream's very start) stays silence at the end
     }
 
-    std::shared_ptr<PicturePool> pictures = std::make_shared<PicturePool>();
+    std::shared_ptr<KestPicturePool> pictures = KestPicturePool::create();
 
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
@@ -452,9 +414,16 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
         frame = d->forwardFrame(f);
     if (!frame || frame->format() != KestPixelFormat::Rgba)
         return out;
-    std::shared_ptr<KestPicture> picture = toPicture(*frame, *d->pictures);
-    if (d->options.applyEffects && !d->effectsNeutral)
-        d->effects.apply(*picture, f);
+    std::shared_ptr<const KestPicture> picture;
+    if (d->options.applyEffects && !d->effectsNeutral) {
+        std::shared_ptr<KestPicture> edited = toPicture(*frame, *d->pictures);
+        d->effects.apply(*edited, f);
+        picture = std::move(edited);
+    } else if (frame->picture()) {
+        picture = frame->picture();  // shown as decoded: no copy
+    } else {
+        picture = toPicture(*frame, *d->pictures);
+    }
     d->lastFrame = f;
     d->lastPicture = picture;
     out.picture = std::move(picture);

@@ -176,6 +176,16 @@ TEST(KestRenderer, AppliesEffectsAndReusesHeldFrames) {
         sumBright += bright->pixels[i];
     }
     EXPECT_GT(sumBright, sumPlain);
+
+    // Back to neutral effects the frame shows as decoded: the edit worked on its own copy.
+    state->editEffects([](kest::KestEffectSettings& e) {
+        e.lightRoom = {};
+        return 0;
+    });
+    renderer.refresh();
+    auto again = renderer.renderFrame(5).picture;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *plain);
 }
 
 // Audio: exactly as long as the video, silent on holds and muted reverse plays, and a speed-2
