@@ -1,6 +1,7 @@
 #include "Kest/KestFrameScaler.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -26,6 +27,10 @@ KestVideoFramePtr wrap(kest::FramePtr frame, int64_t index, KestPixelFormat form
 
 // Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
 constexpr int kScaleThreads = 4;
+// Row alignment of output planes, and bytes past the last row that the scaler's vector code may
+// touch.
+constexpr int kRowAlign = 64;
+constexpr int kBufferPadding = 64;
 }  // namespace
 
 AVPixelFormat KestFrameScaler::plainFormat(AVPixelFormat f, bool& fullRange) {
@@ -72,7 +77,15 @@ SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat
         return nullptr;
     }
     setup_ = setup;
+    pool_.reset();
+    const int size = av_image_get_buffer_size(dstFormat, dstW, dstH, kRowAlign);
+    if (size > 0)
+        pool_.reset(av_buffer_pool_init(size_t(size) + kBufferPadding, av_buffer_alloc));
     return ctx;
+}
+
+AVBufferRef* KestFrameScaler::outputBuffer() {
+    return pool_ ? av_buffer_pool_get(pool_.get()) : nullptr;
 }
 
 KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index, int width,
@@ -94,16 +107,54 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     SwsContext* ctx = context(picture->width, picture->height, in, fullRange, w, h, out);
     if (!ctx)
         return nullptr;
+    if (out == AV_PIX_FMT_RGBA)
+        return convertToPicture(ctx, picture, index, w, h);
     kest::FramePtr dst = kest::makeFrame();
     if (!dst)
         return nullptr;
     dst->width = w;
     dst->height = h;
     dst->format = out;
-    if (av_frame_get_buffer(dst.get(), 0) < 0)
+    dst->buf[0] = outputBuffer();
+    if (!dst->buf[0] ||
+        av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, out, w, h, kRowAlign) < 0)
         return nullptr;
     // The scaler reads the planes only; its frame API takes a non-const picture.
     if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
         return nullptr;
     return wrap(std::move(dst), index, format);
+}
+
+KestVideoFramePtr KestFrameScaler::convertToPicture(SwsContext* ctx, const AVFrame* picture,
+                                                    int64_t index, int width, int height) {
+    std::shared_ptr<kest::KestPicture> pic = pictures_->get(width, height);
+    if (pic->isEmpty())
+        return nullptr;
+    kest::FramePtr dst = kest::makeFrame();
+    if (!dst)
+        return nullptr;
+    dst->width = width;
+    dst->height = height;
+    dst->format = AV_PIX_FMT_RGBA;
+    // The frame's buffer holds a reference to the picture until the scaler lets go of it.
+    auto* holder = new std::shared_ptr<kest::KestPicture>(pic);
+    dst->buf[0] = av_buffer_create(
+        pic->pixels.data(), pic->pixels.size(),
+        [](void* opaque, uint8_t*) {
+            delete static_cast<std::shared_ptr<kest::KestPicture>*>(opaque);
+        },
+        holder, 0);
+    if (!dst->buf[0]) {
+        delete holder;
+        return nullptr;
+    }
+    dst->data[0] = pic->pixels.data();
+    dst->linesize[0] = pic->stride;
+    if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
+        return nullptr;
+    dst.reset();
+    const uint8_t* planes[3] = {pic->pixels.data(), nullptr, nullptr};
+    const int strides[3] = {pic->stride, 0, 0};
+    return std::make_shared<const KestVideoFrame>(index, width, height, KestPixelFormat::Rgba,
+                                                  planes, strides, pic, pic);
 }

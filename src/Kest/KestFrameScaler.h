@@ -3,7 +3,10 @@
 // Turns decoder pictures into shared KestVideoFrames of a chosen size and pixel format.
 // Engine-internal. Not thread-safe: one owner, one thread at a time.
 
+#include <memory>
+
 #include "Kest/KestFFmpeg.h"
+#include "Kest/KestPicturePool.h"
 #include "Kest/KestVideoFrame.h"
 
 class KestFrameScaler {
@@ -30,6 +33,20 @@ class KestFrameScaler {
     SwsContext* context(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange, int dstW,
                         int dstH, AVPixelFormat dstFormat);
 
+    // A buffer from the output pool of the current conversion (made with its scaler): reused
+    // once the frames showing it are gone, so converting a frame maps no fresh pages.
+    AVBufferRef* outputBuffer();
+    // RGBA conversions write straight into pooled pictures, which the renderer can show as
+    // they are.
+    KestVideoFramePtr convertToPicture(SwsContext* ctx, const AVFrame* picture, int64_t index,
+                                       int width, int height);
+
+    struct BufferPoolDeleter {
+        void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+    };
+
     kest::SwsContextPtr sws_;
     Setup setup_;
+    std::unique_ptr<AVBufferPool, BufferPoolDeleter> pool_;  // frames outlive it safely
+    std::shared_ptr<kest::KestPicturePool> pictures_ = kest::KestPicturePool::create();
 };

@@ -7,6 +7,7 @@
 #include "Kest/KestAudioStretch.h"
 #include "Kest/KestEffects.h"
 #include "Kest/KestFrameSource.h"
+#include "Kest/KestPicturePool.h"
 #include "Kest/KestReverseReader.h"
 
 namespace kest {
@@ -101,8 +102,8 @@ void reverseFrames(std::vector<float>& samples, int channels) {
                          samples.begin() + j * channels);
 }
 
-std::shared_ptr<const KestPicture> toPicture(const KestVideoFrame& frame) {
-    auto pic = std::make_shared<KestPicture>(KestPicture::make(frame.width(), frame.height()));
+std::shared_ptr<KestPicture> toPicture(const KestVideoFrame& frame, KestPicturePool& pool) {
+    std::shared_ptr<KestPicture> pic = pool.get(frame.width(), frame.height());
     const size_t rowBytes = size_t(frame.width()) * 4;
     for (int y = 0; y < frame.height(); ++y)
         std::memcpy(pic->row(y), frame.plane(0) + size_t(y) * frame.stride(0), rowBytes);
@@ -195,6 +196,8 @@ struct KestRenderer::Impl {
         }
         return out;  // a shortfall (only at a stream's very start) stays silence at the end
     }
+
+    std::shared_ptr<KestPicturePool> pictures = KestPicturePool::create();
 
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
@@ -411,11 +414,15 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
         frame = d->forwardFrame(f);
     if (!frame || frame->format() != KestPixelFormat::Rgba)
         return out;
-    std::shared_ptr<const KestPicture> picture = toPicture(*frame);
+    std::shared_ptr<const KestPicture> picture;
     if (d->options.applyEffects && !d->effectsNeutral) {
-        auto edited = std::make_shared<KestPicture>(*picture);
+        std::shared_ptr<KestPicture> edited = toPicture(*frame, *d->pictures);
         d->effects.apply(*edited, f);
         picture = std::move(edited);
+    } else if (frame->picture()) {
+        picture = frame->picture();  // shown as decoded: no copy
+    } else {
+        picture = toPicture(*frame, *d->pictures);
     }
     d->lastFrame = f;
     d->lastPicture = picture;

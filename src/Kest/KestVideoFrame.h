@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace kest {
+struct KestPicture;
+}
+
 enum class KestPixelFormat {
     Rgba,     // one plane, 4 bytes per pixel: R, G, B, A (A = 255)
     Yuv420p,  // three planes: Y full size, U and V half width and half height (limited range)
@@ -15,10 +19,18 @@ enum class KestPixelFormat {
 class KestVideoFrame {
   public:
     // `owner` keeps the planes alive for the frame's life; planes and strides are in bytes.
+    // `picture`, for an RGBA frame whose pixels are that picture's, lets the renderer show the
+    // frame without a copy.
     KestVideoFrame(int64_t index, int width, int height, KestPixelFormat format,
                    const uint8_t* const planes[3], const int strides[3],
-                   std::shared_ptr<const void> owner)
-        : index_(index), width_(width), height_(height), format_(format), owner_(std::move(owner)) {
+                   std::shared_ptr<const void> owner,
+                   std::shared_ptr<const kest::KestPicture> picture = nullptr)
+        : index_(index),
+          width_(width),
+          height_(height),
+          format_(format),
+          owner_(std::move(owner)),
+          picture_(std::move(picture)) {
         for (int i = 0; i < 3; ++i) {
             planes_[i] = planes[i];
             strides_[i] = strides[i];
@@ -34,6 +46,8 @@ class KestVideoFrame {
     int planeCount() const { return format_ == KestPixelFormat::Rgba ? 1 : 3; }
     const uint8_t* plane(int i) const { return planes_[i]; }
     int stride(int i) const { return strides_[i]; }
+    // The picture holding this frame's pixels, or null when they live elsewhere.
+    const std::shared_ptr<const kest::KestPicture>& picture() const { return picture_; }
 
   private:
     int64_t index_;
@@ -43,6 +57,7 @@ class KestVideoFrame {
     const uint8_t* planes_[3] = {};
     int strides_[3] = {};
     std::shared_ptr<const void> owner_;
+    std::shared_ptr<const kest::KestPicture> picture_;
 };
 
 using KestVideoFramePtr = std::shared_ptr<const KestVideoFrame>;

@@ -68,6 +68,9 @@ TEST(KestRenderer, FramesFollowTheTimeMap) {
         const kest::KestTimeMap map = state->timeMapSnapshot();
         ASSERT_EQ(renderer.duration(), map.renderDuration());
         ASSERT_GT(renderer.duration(), clip.frames);
+        // Every other picture is held to the end while the rest are let go: buffers are reused,
+        // but never one that is still held.
+        std::vector<std::pair<int64_t, std::shared_ptr<const kest::KestPicture>>> held;
         for (int64_t r = 0; r < renderer.duration(); ++r) {
             auto frame = renderer.renderFrame(r);
             ASSERT_TRUE(frame.picture) << r;
@@ -75,7 +78,11 @@ TEST(KestRenderer, FramesFollowTheTimeMap) {
             EXPECT_EQ(frame.picture->height, 72);
             EXPECT_EQ(frame.position, map.locate(r));
             ASSERT_EQ(numberOf(*frame.picture), map.locate(r).sourceFrame) << "rendered " << r;
+            if (r % 2 == 0)
+                held.emplace_back(r, frame.picture);
         }
+        for (const auto& [r, picture] : held)
+            EXPECT_EQ(numberOf(*picture), map.locate(r).sourceFrame) << "held " << r;
         EXPECT_FALSE(renderer.renderFrame(renderer.duration()).picture);
         EXPECT_FALSE(renderer.renderFrame(-1).picture);
     }
@@ -169,6 +176,16 @@ TEST(KestRenderer, AppliesEffectsAndReusesHeldFrames) {
         sumBright += bright->pixels[i];
     }
     EXPECT_GT(sumBright, sumPlain);
+
+    // Back to neutral effects the frame shows as decoded: the edit worked on its own copy.
+    state->editEffects([](kest::KestEffectSettings& e) {
+        e.lightRoom = {};
+        return 0;
+    });
+    renderer.refresh();
+    auto again = renderer.renderFrame(5).picture;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *plain);
 }
 
 // Audio: exactly as long as the video, silent on holds and muted reverse plays, and a speed-2
