@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("ORVANE_BUNDLE_DIR"))
+        qputenv("ORVANE_BUNDLE_DIR", ORVANE_TEST_BUNDLE_DIR);
 
     QTemporaryDir home;
     if (!home.isValid())
