@@ -11,7 +11,9 @@ bool validCodePoint(char32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void append(std::string& out, char32_t c) {
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t c) {
     if (!validCodePoint(c))
         c = kReplacement;
     if (c < 0x80) {
@@ -30,14 +32,13 @@ void append(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-}  // namespace
 
 std::string toUtf8(const wchar_t* text) {
     std::string out;
     if (!text)
         return out;
     for (const wchar_t* p = text; *p; ++p)
-        append(out, static_cast<char32_t>(static_cast<uint32_t>(*p)));
+        appendUtf8(out, static_cast<char32_t>(static_cast<uint32_t>(*p)));
     return out;
 }
 

@@ -1,60 +1,25 @@
 #include "Modal/StringPrivate.h"
 
+#include "Kest/KestStrings.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QStringList>
 
-namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-
-bool isSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-// UTF-8 bytes of one code point into `out`; answers their number.
-int encodeUtf8(char32_t c, char out[4]) {
-    if (c > kMaxCodePoint || isSurrogate(c))
-        c = kReplacementCharacter;
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
-}  // namespace
-
 QString stringWithWCharString(const wchar_t* text) {
     if (!text)
         return QString();
-    QByteArray utf8;
-    char bytes[4];
+    std::string utf8;
+    std::string character;
     for (const wchar_t* p = text; *p != L'\0'; ++p) {
         // wchar_t is 32-bit and signed here: a negative unit is above U+10FFFF.
-        const char32_t unit = static_cast<char32_t>(static_cast<uint32_t>(*p));
-        const int n = encodeUtf8(unit, bytes);
-        if (utf8.size() + n > kMaxEngineStringUtf8Bytes)
+        character.clear();
+        kest::appendUtf8(character, static_cast<char32_t>(static_cast<uint32_t>(*p)));
+        if (utf8.size() + character.size() > size_t(kMaxEngineStringUtf8Bytes))
             break;
-        utf8.append(bytes, n);
+        utf8 += character;
     }
-    return QString::fromUtf8(utf8);
+    return QString::fromStdString(utf8);
 }
 
 std::wstring getWCharString(const QString& text) {
