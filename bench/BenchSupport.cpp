@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 namespace bench {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestReverseReader.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestReverseReader.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Modal/FilmStripStreamMgr.h"
 #include "Platform/NotificationCenter.h"
 

@@ -20,15 +20,15 @@
 #include <thread>
 
 #include "BenchSupport.h"
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestTask.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestObject.h"
-#include "Kest/KestPlayer.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Playback/KestPlayer.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
 
 namespace {
 

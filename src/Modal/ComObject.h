@@ -3,7 +3,7 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Holds one reference to an engine object so that it can travel in a dictionary.
 //

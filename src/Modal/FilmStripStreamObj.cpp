@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "Kest/IDecMgr.h"
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/IDecMgr.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Modal/CommonFunc.h"
 #include "Modal/FilmStripStreamMgr.h"
 #include "Modal/ImageMulti.h"

@@ -11,9 +11,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "Kest/IMediaInfo.h"
-#include "Kest/ISnapshotStream.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IMediaInfo.h"
+#include "Kest/Runtime/ISnapshotStream.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 class FilmStripStreamObj {
   public:

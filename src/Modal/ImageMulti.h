@@ -5,7 +5,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "Kest/ISnapshotStream.h"
+#include "Kest/Runtime/ISnapshotStream.h"
 
 namespace ImageMulti {
 

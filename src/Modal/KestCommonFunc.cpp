@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 int64_t KestCommonFunc::frameNumberToPTS(int32_t frame, double frameRate) {
     return FrameNumberToPTS(static_cast<int64_t>(frame), frameRate);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 namespace {
 

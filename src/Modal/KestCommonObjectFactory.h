@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IKestFactory.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 // The process-wide engine factory.
 class KestCommonObjectFactory {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IKestProperties.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 // Typed access to one engine property set (IKestProperties).
 //

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Kest/IKestMediaEncoder.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestMediaEncoder.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "Modal/LosslessCopyConverterDelegate.h"
 #include "Modal/LosslessCopyFileImportDelegate.h"
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Kest/IKestPlayer.h"
-#include "Kest/IPlayerView.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestPlayer.h"
+#include "Kest/Runtime/IPlayerView.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 class NRMediaObject;
 class QWidget;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Kest/IKestFreeze.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestFreeze.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 // The tool's view of one engine freeze: a source frame held for a number of rendered frames.
 // Made only by the clip's list rebuilding. Values are read from and written to the engine at

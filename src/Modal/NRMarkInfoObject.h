@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Kest/IKestMarkdown.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestMarkdown.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 // Speeds a mark accepts: stored in whole tenths, never below kMinSpeedValue (a stored 0 would
 // stop the clip's time) and never above kMaxSpeedValue.

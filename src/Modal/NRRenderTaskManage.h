@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/IKestTask.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "Modal/NRRenderTaskManageDelegate.h"
 #include "Modal/NRRenderTaskObj.h"
 

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <memory>
 
-#include "Kest/IKestTask.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 class NRMediaObject;
 class NRRenderTaskManageDelegate;

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "Kest/IKestTaskDelegate.h"
+#include "Kest/Runtime/IKestTaskDelegate.h"
 
 class NRRenderTaskObj;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/KestPropComPtr.h"

@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "Kest/IKestCubeLUT.h"
-#include "Kest/IKestLightRoomProcessor.h"
-#include "Kest/IKestMarkBook.h"
-#include "Kest/IKestProperties.h"
-#include "Kest/IKestRepair.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Runtime/IKestMarkBook.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/IKestRepair.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "Modal/NRFreezeObject.h"
 #include "Modal/NRMarkInfoObject.h"
 #include "Modal/NRMediaObject.h"

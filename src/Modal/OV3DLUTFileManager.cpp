@@ -1,6 +1,6 @@
 #include "Modal/OV3DLUTFileManager.h"
 
-#include "Kest/KestCubeLUTParser.h"
+#include "Kest/Edit/KestCubeLUTParser.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/KestPropComPtr.h"

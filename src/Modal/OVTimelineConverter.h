@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "Kest/IKestMediaEncoder.h"
+#include "Kest/Runtime/IKestMediaEncoder.h"
 #include "Modal/NRBaseConverter.h"
 
 class SerialQueue;

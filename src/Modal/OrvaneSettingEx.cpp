@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Modal/CommonFunc.h"
 #include "Modal/OrvaneStartupEngine.h"
 #include "Modal/OrvaneStartupPaths.h"

@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestProperties.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestKey.h"
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestKey.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Modal/StringPrivate.h"
 
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/KestStrings.h"
 
 #include <QByteArray>
 #include <QStandardPaths>

@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "Kest/KestDecMgr.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestSnapshotStream.h"
+#include "Kest/Media/KestDecMgr.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Thumbnails/KestSnapshotStream.h"
 #include "Modal/FilmStripStreamMgr.h"
 #include "Modal/ImageMulti.h"
 #include "Modal/NRMediaFileInfoKeys.h"

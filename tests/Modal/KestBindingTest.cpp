@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Kest/KestKey.h"
+#include "Kest/Runtime/KestKey.h"
 #include "Modal/ComObject.h"
 #include "Modal/DictionaryQLExtend.h"
 #include "Modal/KestCommonFunc.h"

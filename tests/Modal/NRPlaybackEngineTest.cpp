@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QWidget>
 
-#include "Kest/KestPlayer.h"
+#include "Kest/Playback/KestPlayer.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/NRMediaFileInfoKeys.h"
 #include "Modal/NRRenderTaskManage.h"

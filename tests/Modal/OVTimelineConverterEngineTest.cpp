@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Modal/NRMediaFileInfoKeys.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"

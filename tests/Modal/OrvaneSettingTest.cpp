@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestProperties.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Modal/OrvaneSetting.h"
 #include "Modal/OrvaneSettingEx.h"
 #include "Modal/OrvaneStartupEngine.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Kest/KestKey.h"
+#include "Kest/Runtime/KestKey.h"
 
 class FakeKestCallLog {
   public:

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Modal/KestCommonObjectFactory.h"
 
 FakeKestFactory::FakeKestFactory(FakeKestLogPtr log)

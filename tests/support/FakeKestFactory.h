@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "support/FakeKestCallLog.h"
 #include "support/FakeKestMedia.h"
 #include "support/FakeKestMediaEncoder.h"

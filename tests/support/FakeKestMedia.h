@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Kest/IDecMgr.h"
-#include "Kest/IMediaInfo.h"
-#include "Kest/ISnapshotStream.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IDecMgr.h"
+#include "Kest/Runtime/IMediaInfo.h"
+#include "Kest/Runtime/ISnapshotStream.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "support/FakeKestCallLog.h"
 #include "support/FakeKestObject.h"
 

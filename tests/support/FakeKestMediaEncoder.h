@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Kest/IKestMediaEncoder.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestMediaEncoder.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "support/FakeKestCallLog.h"
 #include "support/FakeKestObject.h"
 #include "support/FakeKestTimeline.h"

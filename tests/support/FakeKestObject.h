@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Shared with a test so that it can check the count and the end of an object it no longer
 // references.

@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <optional>
 
-#include "Kest/IKestPlayer.h"
-#include "Kest/IPlayerView.h"
-#include "Kest/IPlayerViewMgr.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestPlayer.h"
+#include "Kest/Runtime/IPlayerView.h"
+#include "Kest/Runtime/IPlayerViewMgr.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "support/FakeKestCallLog.h"
 #include "support/FakeKestObject.h"
 

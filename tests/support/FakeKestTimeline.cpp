@@ -1,6 +1,6 @@
 #include "support/FakeKestTimeline.h"
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 namespace {
 

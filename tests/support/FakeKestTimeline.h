@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "Kest/IKestCubeLUT.h"
-#include "Kest/IKestFreeze.h"
-#include "Kest/IKestLightRoomProcessor.h"
-#include "Kest/IKestMarkBook.h"
-#include "Kest/IKestMarkdown.h"
-#include "Kest/IKestProperties.h"
-#include "Kest/IKestRepair.h"
-#include "Kest/IKestTask.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Runtime/IKestFreeze.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Runtime/IKestMarkBook.h"
+#include "Kest/Runtime/IKestMarkdown.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/IKestRepair.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "support/FakeKestCallLog.h"
 #include "support/FakeKestObject.h"
 

@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 class FrameCodedClip {
   public:

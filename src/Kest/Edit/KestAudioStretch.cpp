@@ -1,4 +1,4 @@
-#include "Kest/KestAudioStretch.h"
+#include "Kest/Edit/KestAudioStretch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestFilterGraph.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Edit/KestFilterGraph.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

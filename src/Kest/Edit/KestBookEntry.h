@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "Kest/KestObject.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

@@ -1,10 +1,10 @@
-#include "Kest/KestCubeLUT.h"
+#include "Kest/Edit/KestCubeLUT.h"
 
 #include <cstdio>
 
-#include "Kest/KestCubeLUTParser.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
+#include "Kest/Edit/KestCubeLUTParser.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
 
 namespace kest {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Kest/IKestCubeLUT.h"
-#include "Kest/KestFacet.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Edit/KestFacet.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

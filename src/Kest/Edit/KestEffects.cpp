@@ -1,4 +1,4 @@
-#include "Kest/KestEffects.h"
+#include "Kest/Edit/KestEffects.h"
 
 #include <locale.h>
 #include <algorithm>
@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Kest/KestCubeLUTParser.h"
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestFilterGraph.h"
-#include "Kest/KestLensTemplate.h"
-#include "Kest/KestMotionAnalysis.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Edit/KestCubeLUTParser.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Edit/KestFilterGraph.h"
+#include "Kest/Edit/KestLensTemplate.h"
+#include "Kest/Edit/KestMotionAnalysis.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

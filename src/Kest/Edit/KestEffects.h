@@ -46,7 +46,7 @@
 #include <memory>
 #include <string>
 
-#include "Kest/KestPicture.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/KestObject.h"
 
 template <class... Interfaces>
 class KestFacet : public KestObject<Interfaces...> {

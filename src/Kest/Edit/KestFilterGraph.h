@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>

@@ -1,4 +1,4 @@
-#include "Kest/KestFreeze.h"
+#include "Kest/Edit/KestFreeze.h"
 
 namespace kest {
 

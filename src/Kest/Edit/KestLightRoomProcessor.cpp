@@ -1,4 +1,4 @@
-#include "Kest/KestLightRoomProcessor.h"
+#include "Kest/Edit/KestLightRoomProcessor.h"
 
 namespace kest {
 

@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "Kest/IKestLightRoomProcessor.h"
-#include "Kest/KestCubeLUT.h"
-#include "Kest/KestFacet.h"
-#include "Kest/KestObject.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Edit/KestCubeLUT.h"
+#include "Kest/Edit/KestFacet.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

@@ -1,10 +1,10 @@
-#include "Kest/KestMarkBook.h"
+#include "Kest/Edit/KestMarkBook.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Kest/KestFreeze.h"
-#include "Kest/KestMarkdown.h"
+#include "Kest/Edit/KestFreeze.h"
+#include "Kest/Edit/KestMarkdown.h"
 
 namespace kest {
 

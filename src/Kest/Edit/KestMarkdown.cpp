@@ -1,4 +1,4 @@
-#include "Kest/KestMarkdown.h"
+#include "Kest/Edit/KestMarkdown.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "Kest/KestMotionEstimator.h"
+#include "Kest/Edit/KestMotionEstimator.h"
 
 #include <cmath>
 #include <limits>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Kest/KestMotionAnalysis.h"
+#include "Kest/Edit/KestMotionAnalysis.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "Kest/KestPreviewCopy.h"
+#include "Kest/Edit/KestPreviewCopy.h"
 
 #include <cstdio>
 #include <mutex>

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
 

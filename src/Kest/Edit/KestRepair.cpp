@@ -1,6 +1,6 @@
-#include "Kest/KestRepair.h"
+#include "Kest/Edit/KestRepair.h"
 
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/KestStrings.h"
 
 namespace kest {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Kest/IKestRepair.h"
-#include "Kest/KestObject.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Runtime/IKestRepair.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

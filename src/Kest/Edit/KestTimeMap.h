@@ -65,7 +65,7 @@
 #include <optional>
 #include <vector>
 
-#include "Kest/KestRational.h"
+#include "Kest/Runtime/KestRational.h"
 
 namespace kest {
 

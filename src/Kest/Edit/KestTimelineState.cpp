@@ -1,4 +1,4 @@
-#include "Kest/KestTimelineState.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

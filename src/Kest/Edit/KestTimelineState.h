@@ -15,13 +15,13 @@
 #include <mutex>
 #include <string>
 
-#include "Kest/KestCubeLUTParser.h"
-#include "Kest/KestEffects.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestMotionAnalysis.h"
-#include "Kest/KestPreviewCopy.h"
-#include "Kest/KestTimeMap.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Edit/KestCubeLUTParser.h"
+#include "Kest/Edit/KestEffects.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Edit/KestMotionAnalysis.h"
+#include "Kest/Edit/KestPreviewCopy.h"
+#include "Kest/Edit/KestTimeMap.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
 

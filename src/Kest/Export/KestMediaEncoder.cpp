@@ -1,4 +1,4 @@
-#include "Kest/KestMediaEncoder.h"
+#include "Kest/Export/KestMediaEncoder.h"
 
 #include <unistd.h>
 
@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestMotionEstimator.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRenderer.h"
-#include "Kest/KestStrings.h"
-#include "Kest/KestYuvConvert.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Playback/KestRenderer.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/Export/KestYuvConvert.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -35,12 +35,12 @@
 #include <mutex>
 #include <string>
 
-#include "Kest/IKestMediaEncoder.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestMovieWriter.h"
-#include "Kest/KestObject.h"
-#include "Kest/KestPropertyStore.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Runtime/IKestMediaEncoder.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Export/KestMovieWriter.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Runtime/KestPropertyStore.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

@@ -1,9 +1,9 @@
-#include "Kest/KestMovieWriter.h"
+#include "Kest/Export/KestMovieWriter.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

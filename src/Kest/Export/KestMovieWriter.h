@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 struct AVFrame;
 

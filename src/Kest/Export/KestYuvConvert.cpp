@@ -2,12 +2,12 @@
 // it costs a fraction of the encoder's time.
 #pragma GCC optimize("O3")
 
-#include "Kest/KestYuvConvert.h"
+#include "Kest/Export/KestYuvConvert.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 namespace kest {
 

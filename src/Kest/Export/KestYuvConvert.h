@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "Kest/KestPicture.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Media/KestPicture.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 struct AVFrame;
 

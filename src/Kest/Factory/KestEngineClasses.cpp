@@ -1,7 +1,7 @@
-#include "Kest/KestDecMgr.h"
-#include "Kest/KestFactory.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestSnapshotStream.h"
+#include "Kest/Media/KestDecMgr.h"
+#include "Kest/Factory/KestFactory.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Thumbnails/KestSnapshotStream.h"
 
 namespace kest {
 

@@ -1,11 +1,11 @@
-#include "Kest/KestFactory.h"
+#include "Kest/Factory/KestFactory.h"
 
-#include "Kest/KestComPtr.h"
-#include "Kest/KestMediaEncoder.h"
-#include "Kest/KestPlayer.h"
-#include "Kest/KestPropertyStore.h"
-#include "Kest/KestStrings.h"
-#include "Kest/KestTimeline.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Export/KestMediaEncoder.h"
+#include "Kest/Playback/KestPlayer.h"
+#include "Kest/Runtime/KestPropertyStore.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/Factory/KestTimeline.h"
 
 namespace kest {
 

@@ -3,8 +3,8 @@
 // The engine's factory (class CLSID_CKestFactory, KestCommon::GetFactory): timelines, players,
 // media encoders and the process-wide global settings. Any thread.
 
-#include "Kest/IKestFactory.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

@@ -1,7 +1,7 @@
-#include "Kest/KestTimeline.h"
+#include "Kest/Factory/KestTimeline.h"
 
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestTimelineFacets.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Factory/KestTimelineFacets.h"
 
 #include <optional>
 

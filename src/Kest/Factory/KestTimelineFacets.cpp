@@ -1,9 +1,9 @@
-#include "Kest/KestTimelineFacets.h"
+#include "Kest/Factory/KestTimelineFacets.h"
 
-#include "Kest/KestLightRoomProcessor.h"
-#include "Kest/KestMarkBook.h"
-#include "Kest/KestPreRenderTask.h"
-#include "Kest/KestRepair.h"
+#include "Kest/Edit/KestLightRoomProcessor.h"
+#include "Kest/Edit/KestMarkBook.h"
+#include "Kest/Playback/KestPreRenderTask.h"
+#include "Kest/Edit/KestRepair.h"
 
 namespace kest {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Kest/KestTimelineState.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
 

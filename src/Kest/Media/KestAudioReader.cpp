@@ -1,4 +1,4 @@
-#include "Kest/KestAudioReader.h"
+#include "Kest/Media/KestAudioReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestLocalInput.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestLocalInput.h"
 
 namespace {
 // Audio decoded before the wanted sample after a seek, so the codec's overlap is warmed up.

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 enum class KestSampleFormat { Float, S16 };
 

@@ -1,8 +1,8 @@
-#include "Kest/KestDecMgr.h"
+#include "Kest/Media/KestDecMgr.h"
 
-#include "Kest/KestMediaInfo.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestStrings.h"
+#include "Kest/Media/KestMediaInfo.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/KestStrings.h"
 
 namespace kest {
 

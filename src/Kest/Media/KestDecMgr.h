@@ -4,8 +4,8 @@
 // probe (local regular files only, as for timelines). Keeps no state: any thread, calls may
 // overlap.
 
-#include "Kest/IDecMgr.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IDecMgr.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

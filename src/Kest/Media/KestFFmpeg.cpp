@@ -1,1 +1,1 @@
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"

@@ -1,9 +1,9 @@
-#include "Kest/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Kest/KestLocalInput.h"
+#include "Kest/Media/KestLocalInput.h"
 
 std::unique_ptr<KestFrameDecoder> KestFrameDecoder::open(
     std::shared_ptr<const KestMediaProbe> probe, int threads) {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 class KestFrameDecoder {
   public:

@@ -1,4 +1,4 @@
-#include "Kest/KestFrameScaler.h"
+#include "Kest/Media/KestFrameScaler.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestPicturePool.h"
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestPicturePool.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 class KestFrameScaler {
   public:

@@ -1,9 +1,9 @@
-#include "Kest/KestFrameSource.h"
+#include "Kest/Media/KestFrameSource.h"
 
 #include <algorithm>
 
-#include "Kest/KestFrameDecoder.h"
-#include "Kest/KestFrameScaler.h"
+#include "Kest/Media/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameScaler.h"
 
 std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const KestMediaProbe> probe,
                                                        const Options& options) {

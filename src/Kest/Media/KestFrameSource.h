@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 class KestFrameDecoder;
 class KestFrameScaler;

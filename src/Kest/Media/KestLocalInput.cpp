@@ -1,4 +1,4 @@
-#include "Kest/KestLocalInput.h"
+#include "Kest/Media/KestLocalInput.h"
 
 #include <cstdio>
 

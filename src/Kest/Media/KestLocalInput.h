@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 namespace kest {
 

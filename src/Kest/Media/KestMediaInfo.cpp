@@ -1,6 +1,6 @@
-#include "Kest/KestMediaInfo.h"
+#include "Kest/Media/KestMediaInfo.h"
 
-#include "Kest/IDecMgr.h"
+#include "Kest/Runtime/IDecMgr.h"
 
 namespace kest {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/IMediaInfo.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IMediaInfo.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

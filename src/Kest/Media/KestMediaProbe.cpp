@@ -1,4 +1,4 @@
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Kest/KestFFmpeg.h"
-#include "Kest/KestLocalInput.h"
-#include "Kest/KestMp4SampleTable.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestLocalInput.h"
+#include "Kest/Media/KestMp4SampleTable.h"
 
 namespace {
 

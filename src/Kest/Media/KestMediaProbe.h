@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Kest/KestRational.h"
+#include "Kest/Runtime/KestRational.h"
 
 class KestMediaProbe {
   public:

@@ -1,4 +1,4 @@
-#include "Kest/KestMp4SampleTable.h"
+#include "Kest/Media/KestMp4SampleTable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 namespace kest {
 

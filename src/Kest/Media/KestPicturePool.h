@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Kest/KestPicture.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 

@@ -1,9 +1,9 @@
-#include "Kest/KestReverseReader.h"
+#include "Kest/Media/KestReverseReader.h"
 
 #include <algorithm>
 
-#include "Kest/KestFrameDecoder.h"
-#include "Kest/KestFrameScaler.h"
+#include "Kest/Media/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameScaler.h"
 
 struct KestReverseReader::Window {
     std::vector<KestFrameDecoder::Decoded> frames;  // ascending; handed out from the back

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 class KestFrameDecoder;
 class KestFrameScaler;

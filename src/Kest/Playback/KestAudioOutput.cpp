@@ -1,4 +1,4 @@
-#include "Kest/KestAudioOutput.h"
+#include "Kest/Playback/KestAudioOutput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,8 +1,8 @@
-#include "Kest/KestFrameHandOff.h"
+#include "Kest/Playback/KestFrameHandOff.h"
 
 #include <QCoreApplication>
 
-#include "Kest/KestPlayerViewWidget.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
 
 namespace kest {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Kest/KestPicture.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 

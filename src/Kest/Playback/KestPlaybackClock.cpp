@@ -1,4 +1,4 @@
-#include "Kest/KestPlaybackClock.h"
+#include "Kest/Playback/KestPlaybackClock.h"
 
 namespace kest {
 

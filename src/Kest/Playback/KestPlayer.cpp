@@ -1,4 +1,4 @@
-#include "Kest/KestPlayer.h"
+#include "Kest/Playback/KestPlayer.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -8,11 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "Kest/KestAudioOutput.h"
-#include "Kest/KestFrameHandOff.h"
-#include "Kest/KestPlayerViewMgr.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRenderer.h"
+#include "Kest/Playback/KestAudioOutput.h"
+#include "Kest/Playback/KestFrameHandOff.h"
+#include "Kest/Playback/KestPlayerViewMgr.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Playback/KestRenderer.h"
 
 namespace kest {
 namespace {

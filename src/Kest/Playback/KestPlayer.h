@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 
-#include "Kest/IKestPlayer.h"
-#include "Kest/KestObject.h"
-#include "Kest/KestPlaybackClock.h"
+#include "Kest/Runtime/IKestPlayer.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Kest/Playback/KestPlaybackClock.h"
 
 namespace kest {
 

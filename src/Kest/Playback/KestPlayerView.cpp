@@ -1,8 +1,8 @@
-#include "Kest/KestPlayerView.h"
+#include "Kest/Playback/KestPlayerView.h"
 
-#include "Kest/KestFrameHandOff.h"
-#include "Kest/KestPlayerViewWidget.h"
-#include "Kest/KestRenderSource.h"
+#include "Kest/Playback/KestFrameHandOff.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
+#include "Kest/Edit/KestRenderSource.h"
 
 namespace kest {
 

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <memory>
 
-#include "Kest/IPlayerView.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IPlayerView.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

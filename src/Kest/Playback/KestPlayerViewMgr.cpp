@@ -1,6 +1,6 @@
-#include "Kest/KestPlayerViewMgr.h"
+#include "Kest/Playback/KestPlayerViewMgr.h"
 
-#include "Kest/KestPlayerView.h"
+#include "Kest/Playback/KestPlayerView.h"
 
 namespace kest {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Kest/IPlayerViewMgr.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IPlayerViewMgr.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "Kest/KestPlayerViewWidget.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "Kest/KestPicture.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "Kest/KestPreRenderTask.h"
+#include "Kest/Playback/KestPreRenderTask.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,12 +9,12 @@
 #include <mutex>
 #include <thread>
 
-#include "Kest/KestComPtr.h"
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestMotionEstimator.h"
-#include "Kest/KestPreviewWriter.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Playback/KestPreviewWriter.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
 
 namespace kest {
 namespace {

@@ -1,8 +1,8 @@
-#include "Kest/KestPreviewWriter.h"
+#include "Kest/Playback/KestPreviewWriter.h"
 
 #include <QDebug>
 
-#include "Kest/KestFFmpeg.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 extern "C" {
 #include <libavutil/opt.h>

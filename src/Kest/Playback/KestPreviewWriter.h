@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "Kest/KestUnknown.h"
-#include "Kest/KestVideoFrame.h"
+#include "Kest/Runtime/KestUnknown.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 namespace kest {
 

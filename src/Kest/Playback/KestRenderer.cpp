@@ -1,14 +1,14 @@
-#include "Kest/KestRenderer.h"
+#include "Kest/Playback/KestRenderer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Kest/KestAudioReader.h"
-#include "Kest/KestAudioStretch.h"
-#include "Kest/KestEffects.h"
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestPicturePool.h"
-#include "Kest/KestReverseReader.h"
+#include "Kest/Media/KestAudioReader.h"
+#include "Kest/Edit/KestAudioStretch.h"
+#include "Kest/Edit/KestEffects.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestPicturePool.h"
+#include "Kest/Media/KestReverseReader.h"
 
 namespace kest {
 namespace {

@@ -28,9 +28,9 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/KestPicture.h"
-#include "Kest/KestTimeMap.h"
-#include "Kest/KestTimelineState.h"
+#include "Kest/Media/KestPicture.h"
+#include "Kest/Edit/KestTimeMap.h"
+#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

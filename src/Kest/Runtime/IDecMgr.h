@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IMediaInfo.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IMediaInfo.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Options of IDecMgr::GetMediaInfo.
 inline constexpr int32_t kKestMediaInfoOpen_Default = 0;

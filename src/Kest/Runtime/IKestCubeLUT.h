@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // The 3D LUT stage of a light-room processor (queried from IKestLightRoomProcessor). It applies
 // one lookup table (a ".cube" or ".3dl" file) to the picture while enabled. Main thread.

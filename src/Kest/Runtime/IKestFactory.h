@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IKestProperties.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // The engine's factory (KestCommon::GetFactory). Every creation answers its object in *object
 // carrying one reference, or null with a failure code. Any thread; the factory itself holds no

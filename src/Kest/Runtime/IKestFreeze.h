@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Freeze types: which play of the held source frame the freeze applies to.
 inline constexpr int32_t kKestFreezeType_FirstPlay = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Light-room processing stages, switched with IKestLightRoomProcessor::SetStageEnable. A stage
 // that is off ignores its values.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Kest/IKestFreeze.h"
-#include "Kest/IKestMarkdown.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IKestFreeze.h"
+#include "Kest/Runtime/IKestMarkdown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // The timeline's mark book: its marks (speed, reverse, replay over a range of source frames) and
 // freezes (a held source frame), and the arithmetic between source and rendered frames.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // One mark of a mark book (IKestMarkBook): a range of source frames played at its own speed,
 // possibly reversed and replayed. Getters answer S_OK and fill their out values (E_POINTER for a

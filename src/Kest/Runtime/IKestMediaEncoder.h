@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Callback types of the media encoder.
 enum KestEncoderCallbackType : int32_t {

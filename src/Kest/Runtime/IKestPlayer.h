@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IPlayerViewMgr.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IPlayerViewMgr.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Message numbers passed to the player's message callback. The position pointer is given for
 // the two position messages and null otherwise.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/KestKey.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestKey.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // A property set: typed values under KestKey keys (KestKey.h says which set holds which key).
 // A read fails with KEST_E_NOPROPERTY for a key the set does not hold and leaves the out value

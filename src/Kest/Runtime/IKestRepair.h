@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Repair stages, switched with IKestRepair::SetStageEnable.
 inline constexpr int32_t kKestRepairStage_LensCorrection = 0;

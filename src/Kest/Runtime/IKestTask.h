@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IKestTaskDelegate.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IKestTaskDelegate.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // Values answered by IKestTask::GetState.
 inline constexpr int32_t kKestTaskState_Done = 0;  // nothing is left to do

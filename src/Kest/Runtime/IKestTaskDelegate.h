@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // States a task reports through IKestTaskDelegate::OnStatus.
 enum enumTaskState : int32_t {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // A timeline: one media file opened for editing. It answers QueryInterface for its facets:
 //   IKestTimelineBase, IKestProperties (KestKey Source/Render/MarkBook::Render/Codec keys),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // What a media file holds, as read by IDecMgr::GetMediaInfo: its duration and, per program, its
 // streams. Read-only; any thread. Indexes outside their range give 0 counts or null.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kest/IPlayerView.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IPlayerView.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 class QWidget;
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "Kest/IMediaInfo.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IMediaInfo.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // The bitmap header of a snapshot, in the layout of the published 40-byte device-independent
 // bitmap header (little-endian).

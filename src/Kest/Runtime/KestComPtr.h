@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 template <class T>
 class KestComPtr {

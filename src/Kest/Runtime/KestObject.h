@@ -13,7 +13,7 @@
 #include <atomic>
 #include <type_traits>
 
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 template <class First, class... Rest>
 class KestObject : public First, public Rest... {

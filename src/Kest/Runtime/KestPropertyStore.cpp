@@ -1,4 +1,4 @@
-#include "Kest/KestPropertyStore.h"
+#include "Kest/Runtime/KestPropertyStore.h"
 
 namespace kest {
 

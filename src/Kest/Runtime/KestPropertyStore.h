@@ -9,8 +9,8 @@
 #include <mutex>
 #include <variant>
 
-#include "Kest/IKestProperties.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
 #pragma once
 
 // The engine's exact rational lives with the other shared value records.
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/KestUnknown.h"

@@ -1,4 +1,4 @@
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/KestUnknown.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 // ---- Objects ------------------------------------------------------------------------------
 

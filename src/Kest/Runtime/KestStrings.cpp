@@ -1,4 +1,4 @@
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/KestStrings.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Kest/KestSnapshotStream.h"
+#include "Kest/Thumbnails/KestSnapshotStream.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestStrings.h"
-#include "Kest/KestThumbnailDecoder.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/Thumbnails/KestThumbnailDecoder.h"
 
 namespace {
 

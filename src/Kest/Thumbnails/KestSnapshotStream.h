@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "Kest/ISnapshotStream.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/ISnapshotStream.h"
+#include "Kest/Runtime/KestObject.h"
 
 class KestMediaProbe;
 class KestThumbnailDecoder;

@@ -1,10 +1,10 @@
-#include "Kest/KestThumbnailDecoder.h"
+#include "Kest/Thumbnails/KestThumbnailDecoder.h"
 
 #include <cstring>
 
-#include "Kest/KestFrameDecoder.h"
-#include "Kest/KestFrameScaler.h"
-#include "Kest/KestLocalInput.h"
+#include "Kest/Media/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameScaler.h"
+#include "Kest/Media/KestLocalInput.h"
 
 namespace {
 // Packets read after a seek before giving up on finding the keyframe.

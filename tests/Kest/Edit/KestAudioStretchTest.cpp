@@ -1,4 +1,4 @@
-#include "Kest/KestAudioStretch.h"
+#include "Kest/Edit/KestAudioStretch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Kest/KestCubeLUTParser.h"
+#include "Kest/Edit/KestCubeLUTParser.h"
 
 #include <gtest/gtest.h>
 

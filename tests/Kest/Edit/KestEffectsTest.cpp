@@ -1,4 +1,4 @@
-#include "Kest/KestEffects.h"
+#include "Kest/Edit/KestEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "Kest/KestMotionAnalysis.h"
+#include "Kest/Edit/KestMotionAnalysis.h"
 #include "support/TempDir.h"
 
 using namespace kest;

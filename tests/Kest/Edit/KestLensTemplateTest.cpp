@@ -1,4 +1,4 @@
-#include "Kest/KestLensTemplate.h"
+#include "Kest/Edit/KestLensTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "Kest/KestMarkBook.h"
+#include "Kest/Edit/KestMarkBook.h"
 
 #include <gtest/gtest.h>
 
-#include "Kest/IKestCubeLUT.h"
-#include "Kest/IKestLightRoomProcessor.h"
-#include "Kest/IKestRepair.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestTimeline.h"
-#include "Kest/KestTimelineFacets.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Runtime/IKestRepair.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Factory/KestTimeline.h"
+#include "Kest/Factory/KestTimelineFacets.h"
 #include "support/FrameCodedClip.h"
 
 using namespace kest;

@@ -1,4 +1,4 @@
-#include "Kest/KestTimeMap.h"
+#include "Kest/Edit/KestTimeMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The engine's media encoder on real clips: exports with marks, a reverse replay and a freeze at
 // another size and rate, checked frame for frame against the time map; failures leave no file;
 // stop ends at once and for good.
-#include "Kest/KestMediaEncoder.h"
+#include "Kest/Export/KestMediaEncoder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,13 +11,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Kest/IKestMarkBook.h"
-#include "Kest/KestFactory.h"
-#include "Kest/KestFrameSource.h"
-#include "Kest/KestMediaProbe.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestTimeline.h"
-#include "KestFixtures.h"
+#include "Kest/Runtime/IKestMarkBook.h"
+#include "Kest/Factory/KestFactory.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Factory/KestTimeline.h"
+#include "Kest/KestFixtures.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;

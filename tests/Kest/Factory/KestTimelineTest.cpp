@@ -3,13 +3,13 @@
 
 #include <QFile>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestProperties.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestProperties.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 

@@ -1,11 +1,11 @@
-#include "Kest/KestAudioReader.h"
+#include "Kest/Media/KestAudioReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "KestFixtures.h"
+#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 

@@ -1,11 +1,11 @@
-#include "Kest/KestDecMgr.h"
+#include "Kest/Media/KestDecMgr.h"
 
 #include <gtest/gtest.h>
 
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
-#include "KestFixtures.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 

@@ -1,4 +1,4 @@
-#include "Kest/KestFrameSource.h"
+#include "Kest/Media/KestFrameSource.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "Kest/KestReverseReader.h"
-#include "KestFixtures.h"
+#include "Kest/Media/KestReverseReader.h"
+#include "Kest/KestFixtures.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;

@@ -1,4 +1,4 @@
-#include "Kest/KestMediaProbe.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "KestFixtures.h"
+#include "Kest/KestFixtures.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;

@@ -1,6 +1,6 @@
 // The engine player on frame-coded clips without an audio device: the messages it sends, the
 // frames it shows, and what it promises about seeks, stops, ends and release.
-#include "Kest/KestPlayer.h"
+#include "Kest/Playback/KestPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include <mutex>
 #include <vector>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestPlayerView.h"
-#include "Kest/KestPlayerViewWidget.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
-#include "KestFixtures.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Playback/KestPlayerView.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 

@@ -1,6 +1,6 @@
 // The pre-render task of a timeline: preview copy and motion analysis, its reports, GetState,
 // Stop, and the player reading the copy.
-#include "Kest/KestPreRenderTask.h"
+#include "Kest/Playback/KestPreRenderTask.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <mutex>
 #include <thread>
 
-#include "Kest/IKestFactory.h"
-#include "Kest/IKestTimelineBase.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRenderSource.h"
-#include "Kest/KestRenderer.h"
-#include "Kest/KestRuntime.h"
-#include "Kest/KestStrings.h"
-#include "KestFixtures.h"
+#include "Kest/Runtime/IKestFactory.h"
+#include "Kest/Runtime/IKestTimelineBase.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Playback/KestRenderer.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/Runtime/KestStrings.h"
+#include "Kest/KestFixtures.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The shared render pipeline against the time map: every rendered frame shows exactly the source
 // frame the map gives (read back from frame-coded clips), and audio lasts as long as the video.
-#include "Kest/KestRenderer.h"
+#include "Kest/Playback/KestRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "Kest/KestMediaProbe.h"
-#include "KestFixtures.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 using kest::KestRenderer;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Kest/KestFactory.h"
+#include "Kest/Factory/KestFactory.h"
 
-#include "Kest/KestRuntime.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "support/FakeKestFactory.h"
 
 TEST(FakeKestEngine, OpensTimelinesWhoseFacetsAnswerThroughQueryInterface) {

@@ -1,4 +1,4 @@
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/KestComPtr.h"
 
 #include <gtest/gtest.h>
 

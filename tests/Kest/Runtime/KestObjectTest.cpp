@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Kest/IKestCubeLUT.h"
-#include "Kest/IKestFreeze.h"
-#include "Kest/KestComPtr.h"
-#include "Kest/KestObject.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Runtime/IKestFreeze.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Kest/KestFactory.h"
-#include "Kest/KestRuntime.h"
+#include "Kest/Factory/KestFactory.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "Kest/IKestTaskDelegate.h"
-#include "Kest/KestComPtr.h"
+#include "Kest/Runtime/IKestTaskDelegate.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "support/FakeKestObject.h"
 #include "support/TempDir.h"
 

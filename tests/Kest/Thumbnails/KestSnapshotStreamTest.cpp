@@ -1,4 +1,4 @@
-#include "Kest/KestSnapshotStream.h"
+#include "Kest/Thumbnails/KestSnapshotStream.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "Kest/KestComPtr.h"
-#include "Kest/KestRuntime.h"
-#include "KestFixtures.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
+#include "Kest/KestFixtures.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
