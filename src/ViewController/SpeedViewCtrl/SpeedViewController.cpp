@@ -127,9 +127,11 @@ SpeedViewController::~SpeedViewController() {
         _speedSelectView->setDataSource(nullptr);
         _speedSelectView->setDelegate(nullptr);
     }
+    // The duration control owns its view, which stands in the Freeze Frame content: it goes
+    // first. Then the view (and the list in it), before the section contents it may still show.
     if (startTimeViewController)
         startTimeViewController->delegate = nullptr;
-    // The view (and the list in it) goes before the section contents it may still show.
+    startTimeViewController.reset();
     view_.reset();
 }
 
