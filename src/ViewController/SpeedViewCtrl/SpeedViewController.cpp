@@ -56,7 +56,8 @@ constexpr int64_t kRestDurationRate = 25;
 constexpr int64_t kRestDuration = 1000;  // ms
 constexpr int64_t kMinWithoutControl = 40;
 constexpr int kTitleFontSize = 13;
-constexpr int kLabelFontSize = 11;
+constexpr int kLabelFontSize = 11;  // the label font texts are measured in
+constexpr int kLabelTextSize = 12;  // the labels' own font
 
 const QColor kContentBackground(247, 247, 247);
 const QColor kListBackground(238, 238, 238);
@@ -187,9 +188,9 @@ void SpeedViewController::buildView() {
     _replayChkBtn = new QLCustomCheckboxCell(s);
     _replayChkBtn->setGeometry(14, 108, 140, 20);
     _replayTimesLabel = new QLabel(s);
-    _replayTimesLabel->setGeometry(30, 134, 92, 22);
+    _replayTimesLabel->setGeometry(30, 134, 110, 22);
     _replayTimesPopBtn = new QLCustomPopupButton(s);
-    _replayTimesPopBtn->setGeometry(124, 134, 64, 22);
+    _replayTimesPopBtn->setGeometry(144, 134, 64, 22);
     _reverseChkBtn = new QLCustomCheckboxCell(s);
     _reverseChkBtn->setGeometry(30, 162, 140, 20);
     _reverseMatrix = new RadioMatrix(QStringList{QString(), QString()}, s);
@@ -219,6 +220,9 @@ void SpeedViewController::buildView() {
     for (QWidget* w :
          {static_cast<QWidget*>(_addFreezeFrameBtn), static_cast<QWidget*>(_deleteFreezeFrameBtn)})
         w->setFocusPolicy(Qt::NoFocus);
+    for (QLabel* label :
+         {_replayTimesLabel.data(), _durationLabel.data(), _freezeApplyLabel.data()})
+        label->setFont(systemFont(kLabelTextSize));
 
     // Actions.
     connect(_addMarkerBtn, &QAbstractButton::clicked, this, [this] { addMarkerClick(); });

@@ -103,8 +103,8 @@ TEST_F(SpeedPanelTest, DurationDigitsAreExactFrameCountsAtEveryRate) {
         int num, den;
         int64_t minimum;  // one frame in ms, at the control's whole rate
     };
-    const Rate rates[] = {{24, 1, 41},    {25, 1, 40},       {30, 1, 33},      {50, 1, 20},
-                          {60, 1, 16},    {30000, 1001, 33}, {60000, 1001, 16}};
+    const Rate rates[] = {{24, 1, 41}, {25, 1, 40},       {30, 1, 33},      {50, 1, 20},
+                          {60, 1, 16}, {30000, 1001, 33}, {60000, 1001, 16}};
     DrovikTimeViewController& duration = *panel.startTimeViewController;
     for (const Rate& r : rates) {
         SCOPED_TRACE(testing::Message() << r.num << "/" << r.den << " fps");
