@@ -133,26 +133,27 @@ SpeedViewController::~SpeedViewController() {
     if (startTimeViewController)
         startTimeViewController->delegate = nullptr;
     startTimeViewController.reset();
-    view_.reset();
+    delete view_.data();
 }
 
 // ---- Build -----------------------------------------------------------------------------------
 
 QWidget* SpeedViewController::view() {
-    if (!view_) {
+    if (!viewLoaded_) {
+        viewLoaded_ = true;
         buildView();
         awakeFromNib();
     }
-    return view_.get();
+    return view_.data();
 }
 
 void SpeedViewController::buildView() {
-    view_ = std::make_unique<QWidget>();
+    view_ = new QWidget;
     view_->setObjectName(nibName_);
     view_->resize(kPanelWidth, kPanelHeight);
     view_->installEventFilter(this);
 
-    _scrollView = new QScrollArea(view_.get());
+    _scrollView = new QScrollArea(view_);
     _scrollView->setFrameShape(QFrame::NoFrame);
     _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scrollView->setGeometry(view_->rect());
@@ -854,7 +855,7 @@ void SpeedViewController::tabSelectViewUpdataTabButton(TabSelectView*, TabSelect
 
 bool SpeedViewController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
-        if (view_ && watched == view_.get() && _scrollView)
+        if (view_ && watched == view_ && _scrollView)
             _scrollView->setGeometry(view_->rect());
         if (_scrollView && watched == _scrollView->viewport()) {
             // The section contents span the list's width.

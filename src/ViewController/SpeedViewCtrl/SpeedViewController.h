@@ -63,10 +63,12 @@ class SpeedViewController : public QObject,
                                  QObject* parent = nullptr);
     ~SpeedViewController() override;
 
-    // Builds the view on first use and runs awakeFromNib; later calls answer the same view.
+    // Builds the view on first use and runs awakeFromNib; later calls answer the same view. The
+    // owner may show it inside a container: when the container deletes it first, the panel
+    // answers null from then on and keeps working without it.
     QWidget* view();
     void loadView() { view(); }
-    bool isViewLoaded() const { return view_ != nullptr; }
+    bool isViewLoaded() const { return viewLoaded_; }
 
     // ---- Owner's operations ----
     // Binds a clip or none: forgets the current mark and freeze, shows both sections, reloads
@@ -196,5 +198,6 @@ class SpeedViewController : public QObject,
     // destroyed first.
     std::unique_ptr<QLBackgroundView> speedContent_;
     std::unique_ptr<QLBackgroundView> freezeContent_;
-    std::unique_ptr<QWidget> view_;
+    QPointer<QWidget> view_;
+    bool viewLoaded_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -160,4 +161,16 @@ TEST(SpeedPanelLocalised, AddButtonsTakeTheLargerDifferenceAndLabelsPushTheirCon
     }
     L10n::setLanguage("");
     Bundle::setMainBundlePath(original);
+}
+
+TEST_F(SpeedPanelTest, AContainerThatDeletesTheViewFirstLeavesThePanelWorking) {
+    auto box = std::make_unique<QWidget>();
+    panel.view()->setParent(box.get());
+    auto mark = markAt(10, 80, 40);
+    box.reset();  // takes the panel's view, the list and the scroll area with it
+    EXPECT_EQ(panel.view(), nullptr);
+    panel.setSpeedMediaObj(clip);
+    panel.setCurrentFrameIndex(40);
+    panel.inCreaseSpeedClick();
+    EXPECT_EQ(panel._inSpeedTxtField->text(), "1.1") << "the section contents stay the panel's";
 }
