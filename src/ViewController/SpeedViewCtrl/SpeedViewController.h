@@ -71,6 +71,9 @@ class SpeedViewController : public QObject,
     bool isViewLoaded() const { return viewLoaded_; }
 
     // ---- Owner's operations ----
+    // The owner (the same storage as `_delegate`); not owned.
+    SpeedViewControllerDelegate* delegate() const { return _delegate; }
+    void setDelegate(SpeedViewControllerDelegate* delegate) { _delegate = delegate; }
     // Binds a clip or none: forgets the current mark and freeze, shows both sections, reloads
     // the list.
     void setSpeedMediaObj(const std::shared_ptr<NRTimelineObject>& timelineObj);
