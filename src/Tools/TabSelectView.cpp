@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <exception>
 
 #include "Platform/YUpGeometry.h"
@@ -303,6 +304,28 @@ void TabSelectView::doTabViewBoundsChanged(QObject* object) {
     if (const QAbstractScrollArea* area = enclosingScrollView())
         resize(area->viewport()->width(), height());
     reloadData();
+}
+
+QRectF TabSelectView::visibleRect() const {
+    QRect shown = rect();
+    QPoint origin;  // this list's origin in the coordinates of `w`'s parent
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin += w->pos();
+        shown &= w->parentWidget()->rect().translated(-origin);
+    }
+    if (shown.isEmpty())
+        return QRectF();
+    return YUpGeometry::fromQt(QRectF(shown), height());
+}
+
+void TabSelectView::scrollPoint(const QPointF& point) {
+    QAbstractScrollArea* area = enclosingScrollView();
+    if (!area)
+        return;
+    // The visible part's top edge, y-down, is the vertical scroll value.
+    const qreal top = height() - point.y() - area->viewport()->height();
+    area->horizontalScrollBar()->setValue(qRound(point.x()));
+    area->verticalScrollBar()->setValue(qRound(top));
 }
 
 void TabSelectView::trackingMouseMoveInButton(const QPointF& listPos) {

@@ -110,6 +110,13 @@ class TabSelectView : public QWidget {
     // Rebuilds when `object` is the list's parent (its frame changed).
     void doTabViewBoundsChanged(QObject* object);
 
+    // The part of the list that its ancestors leave uncovered, y-up in the list's own
+    // coordinates; the zero rectangle when nothing of it shows.
+    QRectF visibleRect() const;
+    // Scrolls the enclosing scroll area so that `point` (y-up, in the list) becomes the bottom-left
+    // corner of what shows, as far as the scroll range allows. Nothing outside a scroll area.
+    void scrollPoint(const QPointF& point);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

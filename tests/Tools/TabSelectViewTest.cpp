@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -314,4 +315,54 @@ TEST_F(TabSelectViewTest, ContentViewsOutliveTheListAndResizeRebuilds) {
     list = nullptr;
     ASSERT_FALSE(content.isNull()) << "the list never deletes contents";
     EXPECT_EQ(content->parentWidget(), nullptr);
+}
+
+TEST_F(TabSelectViewTest, VisibleRectAndScrollPointWorkYUpInsideTheScrollRange) {
+    for (int i = 0; i < 3; ++i)
+        src.add(200, true);
+    list->reloadData();
+    const int h = 3 * (26 + 200);
+    ASSERT_EQ(list->height(), h);
+    const int viewport = area.viewport()->height();
+    const int w = area.viewport()->width();
+
+    // At the top, the visible part is the list's top in y-up terms.
+    EXPECT_EQ(list->visibleRect(), QRectF(0, h - viewport, w, viewport));
+
+    list->scrollPoint(QPointF(0, 100));
+    EXPECT_EQ(area.verticalScrollBar()->value(), h - 100 - viewport);
+    EXPECT_EQ(list->visibleRect(), QRectF(0, 100, w, viewport));
+
+    // Beyond either end the scroll range holds.
+    list->scrollPoint(QPointF(0, -50));
+    EXPECT_EQ(list->visibleRect(), QRectF(0, 0, w, viewport));
+    list->scrollPoint(QPointF(0, h + 10));
+    EXPECT_EQ(list->visibleRect(), QRectF(0, h - viewport, w, viewport));
+}
+
+TEST(TabSelectViewOutsideScrollArea, VisibleRectIsClippedByTheParentAndScrollingDoesNothing) {
+    QWidget parent;
+    parent.resize(200, 100);
+    TabSelectView list(&parent);
+    list.setGeometry(0, 40, 200, 300);  // only its top 60 points show
+    EXPECT_EQ(list.visibleRect(), QRectF(0, 240, 200, 60));
+    list.scrollPoint(QPointF(0, 0));
+    EXPECT_EQ(list.pos(), QPoint(0, 40));
+
+    list.move(0, 120);  // below the parent's bottom
+    EXPECT_EQ(list.visibleRect(), QRectF());
+}
+
+TEST(TabSelectViewNew, StartsDisabledAndIsMaskedFromItsFirstBuild) {
+    Sections src;
+    src.add(40, true);
+    TabSelectView list;
+    src.list = &list;
+    list.setDataSource(&src);
+    EXPECT_FALSE(list.isEnable());
+    list.reloadData();
+    ASSERT_NE(list.maskView(), nullptr);
+    list.setIsEnable(true);
+    EXPECT_EQ(list.maskView(), nullptr);
+    list.setDataSource(nullptr);
 }

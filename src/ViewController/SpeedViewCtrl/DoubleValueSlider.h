@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSlider>
+
+// A horizontal slider whose value is a double kept exactly as set: the knob stands at the
+// nearest of kSteps positions, but reading the value answers what was set, so setting a value
+// and reading it back never moves it to a step. A user move sets the value from the knob's
+// position and emits `action`. Values are limited to the range. Main thread.
+class DoubleValueSlider : public QSlider {
+    Q_OBJECT
+  public:
+    static constexpr int kSteps = 2000;
+
+    explicit DoubleValueSlider(QWidget* parent = nullptr);
+
+    double minValue() const { return min_; }
+    void setMinValue(double value);
+    double maxValue() const { return max_; }
+    void setMaxValue(double value);
+    double doubleValue() const { return value_; }
+    // Stores the value (limited to the range) and moves the knob; emits nothing.
+    void setDoubleValue(double value);
+
+  signals:
+    // The user moved the knob (drag, click or key); doubleValue() is the new value.
+    void action();
+
+  private:
+    void showValue();
+    void positionChanged(int position);
+
+    double min_ = 0;
+    double max_ = 1;
+    double value_ = 0;
+    bool showing_ = false;
+};
