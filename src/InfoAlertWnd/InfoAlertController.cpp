@@ -263,7 +263,8 @@ void InfoAlertController::placeViews(QWidget* w) {
     int y = kMargin + messageHeight_ + kGap;
     txtInformative_->setGeometry(kTextX, y, kTextWidth, kInformativeHeight);
     y += kInformativeHeight + kGap;
-    urlSupportLink_->setGeometry(kTextX, y, kTextWidth, kLinkHeight);
+    // The link sits below the icon and may use the window's whole width.
+    urlSupportLink_->setGeometry(kMargin, y, kWindowWidth - 2 * kMargin, kLinkHeight);
     if (linkShown_)
         y += kLinkHeight;
     btnShowDetails_->setGeometry(kMargin, y + (kToggleRowHeight - 13) / 2, 13, 13);
