@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Platform/MainQueue.h"
+#include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
 #include "support/FakeSheetHost.h"
 
@@ -96,4 +97,37 @@ TEST(SheetHost, ExtensionFilterIgnoresCase) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SheetHost::matchesFileTypes(c.path, c.types), c.matches) << c.path;
+}
+
+TEST_F(QtSheetHostTest, ModalAlertAnswersItsButtonOrTheAbortThatEndedIt) {
+    QtModalRunner runner;
+    ModalRunner::setCurrent(std::shared_ptr<ModalRunner>(&runner, [](ModalRunner*) {}));
+    SheetHost::AlertOptions alert;
+    alert.messageText = "Shut down?";
+    alert.informativeText = "in 30 seconds";
+    alert.centreOn = QRect(100, 100, 800, 600);
+    QWidget* shown = nullptr;
+    alert.onShow = [&](QWidget* w) {
+        shown = w;
+        host().setAlertInformativeText(w, "in 29 seconds");
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->informativeText(), "in 29 seconds");
+        const QPoint centre = w->geometry().center();
+        EXPECT_NEAR(centre.x(), 500, 2);
+        EXPECT_NEAR(centre.y(), 400, 2);
+        MainQueue::async([] { ModalRunner::current().abortModal(); });
+    };
+    EXPECT_EQ(host().runAlert(alert), ModalRunner::kAbortResponse);
+    EXPECT_TRUE(shown);
+
+    alert.buttons = {"OK", "Cancel"};
+    alert.onShow = [](QWidget* w) {
+        MainQueue::async([w] {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(w)->buttons()) {
+                if (b->text() == "Cancel")
+                    b->click();
+            }
+        });
+    };
+    EXPECT_EQ(host().runAlert(alert), SheetHost::kAlertFirstButtonReturn + 1);
+    ModalRunner::setCurrent(nullptr);
 }
