@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,6 +47,23 @@ constexpr int kInitialMessageLines = 2;
 
 // When the tool's Info.plist names no support page.
 const char* const kDefaultSupportURL = "https://www.vantrel.com/support/";
+
+// The alert's window: Return presses the default button when it is shown.
+class AlertWindow : public QWidget {
+  public:
+    AlertWindow() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    QPointer<QAbstractButton> defaultButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton &&
+            !defaultButton->isHidden()) {
+            defaultButton->click();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 InfoAlertController* g_shared = nullptr;
 std::mutex g_sharedLock;  // "GetAlertController"
@@ -179,7 +197,7 @@ void InfoAlertController::fill(const Request& r) {
 QWidget* InfoAlertController::makeWindow() {
     ControlArtwork::registerImages();
     ShellArtwork::registerImages();
-    auto* w = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* w = new AlertWindow();
     w->setWindowTitle(" ");
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
@@ -231,6 +249,7 @@ QWidget* InfoAlertController::makeWindow() {
     scrvDetailsContainer_->setHidden(true);
 
     btnFirst_ = new ImageButton(w);
+    w->defaultButton = btnFirst_.data();
     btnSecond_ = new ImageButton(w);
     for (ImageButton* b : {btnFirst_.data(), btnSecond_.data()}) {
         b->resize(kButtonWidth, kButtonsRowHeight);

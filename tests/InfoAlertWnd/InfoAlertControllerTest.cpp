@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 #include <QTextEdit>
 #include <memory>
 
@@ -165,7 +166,8 @@ TEST_F(InfoAlertTest, ButtonsGiveTheirCodesAndPostTheNotification) {
     EXPECT_EQ(sheets->ended[0].second, 0);
 
     sheet("message", "OK", "Cancel");
-    press(alert->btnFirst_);
+    QTest::keyClick(alert->window(), Qt::Key_Return);  // the default button
+    MainQueue::drain();
     EXPECT_EQ(alert->returnCode(), 1);
     EXPECT_EQ(closedPosts, 2);
     EXPECT_EQ(sheets->ended.back().second, 1);
