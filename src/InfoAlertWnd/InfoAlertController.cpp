@@ -119,11 +119,14 @@ qint64 InfoAlertController::runAlertPanel(const QString& message, const QString&
                                           const QString& supportButtonTitle,
                                           const std::optional<QString>& supportURL) {
     InfoAlertController* alert = sharedAlertController();
-    if (alert->shown_) {
-        // The shown alert is never refilled: wait for it to close.
+    if (alert->shown_ || !alert->waiting_.empty()) {
+        // The shown alert is never refilled: wait for it, and for those asked for before, to
+        // close.
         QEventLoop wait;
         bool turn = false;
         alert->waiting_.push_back([&] {
+            // Taken at once, so that nothing asked for before this run resumes can show first.
+            alert->shown_ = true;
             turn = true;
             wait.quit();
         });
@@ -171,7 +174,7 @@ qint64 InfoAlertController::runAlertSheet(const QString& message, const QString&
         alert->beginSheetForWindow(hadParent && parent ? parent.data() : nullptr);
     };
     const qint64 previous = alert->nReturnCode_;
-    if (alert->shown_)
+    if (alert->shown_ || !alert->waiting_.empty())
         alert->waiting_.push_back(show);
     else
         show();

@@ -237,3 +237,24 @@ TEST_F(InfoAlertTest, SupportUrlIsKeptWhenNoneIsGiven) {
     EXPECT_EQ(alert->urlSupportLink_->stringValue(), "Support");
     press(alert->btnFirst_);
 }
+
+TEST_F(InfoAlertTest, APanelAskedForWhileASheetIsShownRunsAfterIt) {
+    sheet("sheet first", "OK");
+    // Asked for while the panel waits: it must not slip in before the panel.
+    MainQueue::async([this] {
+        EXPECT_EQ(alert->txtMessage_->text(), "sheet first");
+        alert->btnFirst_->click();
+        sheet("third");
+    });
+    runner->onRun = [this](QWidget*) {
+        EXPECT_EQ(alert->txtMessage_->text(), "panel second");
+        alert->btnFirst_->click();
+    };
+    EXPECT_EQ(
+        InfoAlertController::runAlertPanel("panel second", "", "", "", "Yes", "", "", std::nullopt),
+        1);
+    runner->onRun = nullptr;
+    MainQueue::drain();
+    EXPECT_EQ(alert->txtMessage_->text(), "third");
+    EXPECT_EQ(closedPosts, 2);
+}
