@@ -144,9 +144,7 @@ qint64 InfoAlertController::runAlertPanel(const QString& message, const QString&
     alert->shown_ = true;
     alert->isSheet_ = false;
     alert->fill(r);
-    alert->inPanelRun_ = true;
     ModalRunner::current().runModalForWindow(alert->window());
-    alert->inPanelRun_ = false;
     return alert->nReturnCode_;
 }
 
