@@ -33,6 +33,10 @@ bool PlayActionButton::event(QEvent* event) {
             }
             return true;
         }
+        // Stepped at once, as a click (the base would click after its press animation).
+        if (isEnabled())
+            click();
+        return true;
     }
     return ImageButton::event(event);
 }
