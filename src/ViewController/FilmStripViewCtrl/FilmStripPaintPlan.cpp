@@ -29,6 +29,12 @@ bool overlapsVisible(const QRectF& r, const QRectF& visible) {
     return !YUpGeometry::intersection(grown.normalized(), visible).isEmpty();
 }
 
+QRectF snappedEdges(const QRectF& r) {
+    const double left = std::round(r.x());
+    const double right = std::round(r.x() + r.width());
+    return QRectF(left, r.y(), right - left, r.height());
+}
+
 std::vector<MarkInfo> recordsOfType(const std::vector<MarkInfo>& all, MarkType type) {
     std::vector<MarkInfo> out;
     for (const MarkInfo& m : all)
@@ -342,13 +348,16 @@ void replayFilmStripPaint(QPainter& painter, const std::vector<FilmStripPaintOp>
     painter.save();
     painter.translate(-xOffset, 0);
     for (const FilmStripPaintOp& op : ops) {
-        const QRectF target = YUpGeometry::toQt(op.rect, viewHeight);
+        // Tiles meet at fractional x: their edges go to whole pixels, so that neighbours leave
+        // no seam between them.
+        const QRectF rect = op.part == FilmStripPaintPart::Thumb ? snappedEdges(op.rect) : op.rect;
+        const QRectF target = YUpGeometry::toQt(rect, viewHeight);
         switch (op.kind) {
             case FilmStripPaintOp::Kind::Fill:
                 painter.fillRect(target, op.color);
                 break;
             case FilmStripPaintOp::Kind::Image:
-                drawImagePiece(painter, viewHeight, op.image, op.source, op.rect);
+                drawImagePiece(painter, viewHeight, op.image, op.source, rect);
                 break;
             case FilmStripPaintOp::Kind::DashedFrame: {
                 QPen pen(op.color);
