@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "Platform/ImageStore.h"
-#include "Platform/YUpGeometry.h"
 #include "Tools/ImageStretchDrawing.h"
 
 namespace {
@@ -139,9 +138,8 @@ void TimeScaleView::mouseMoveEvent(QMouseEvent* event) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    const bool inside = TimeScaleModel::containsInclusive(
-        YUpGeometry::fromQt(QRectF(rect()), height()), QPointF(event->position().x(), p.y()));
-    if (inside && (moveType_ == MoveType::MoveNone || moveType_ == MoveType::MovePostion)) {
+    // The pointer is over the canvas, which is the ruler's visible part.
+    if (moveType_ == MoveType::MoveNone || moveType_ == MoveType::MovePostion) {
         if (TimeScaleModel::containsInclusive(TimeScaleModel::headRect(vernierFrame()), p))
             setCursor(Qt::PointingHandCursor);
         else if (enableScale &&
