@@ -10,10 +10,11 @@
 // clip: a speed mark every twentieth of it (slow, fast with replay and reverse, plain in turn)
 // and a freeze frame between each two. Mark images that no artwork provides are plain stand-ins.
 //
-// Usage: FilmStripBench [--work DIR] [--paints N] [--positions P] [--long 0]
+// Usage: FilmStripBench [--work DIR] [--paints N] [--positions P] [--long 0] [--settle MS]
 // The clips are made with the ffmpeg program on first use and kept in the work folder; the
 // 10-minute one takes minutes (--long 0 skips it).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -115,7 +116,7 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
 }
 
-void measure(const std::string& clip, double seconds, int paints, int positions) {
+void measure(const std::string& clip, double seconds, int paints, int positions, int settleMs) {
     FilmStripViewCtrl ctrl;
     BenchOwner owner;
     owner.ctrl = &ctrl;
@@ -169,6 +170,11 @@ void measure(const std::string& clip, double seconds, int paints, int positions)
                 ready.exec();
             }
             waited += since(w0);
+            // Let background work started by the last requests finish, when asked to.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < settleMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             for (int k = 0; k < paints; ++k) {
                 const auto t0 = Clock::now();
                 strip->render(&canvas);
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
     const int paints = bench::intOption(argc, argv, "--paints", 50);
     const int positions = bench::intOption(argc, argv, "--positions", 20);
     const bool withLong = bench::intOption(argc, argv, "--long", 1) != 0;
+    const int settleMs = bench::intOption(argc, argv, "--settle", 0);
     int qargc = 1;
     char name[] = "FilmStripBench";
     char* qargv[] = {name, nullptr};
@@ -216,7 +223,7 @@ int main(int argc, char** argv) {
                          std::to_string(int(c.seconds)), "-c:v", "libx264", "-preset", "ultrafast",
                          "-g", "60", "-threads", "4", "-pix_fmt", "yuv420p"}))
             return 1;
-        measure(c.file, c.seconds, paints, positions);
+        measure(c.file, c.seconds, paints, positions, settleMs);
     }
     std::printf("aim: under 4 ms a paint\n");
     return 0;
