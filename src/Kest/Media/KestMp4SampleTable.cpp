@@ -168,7 +168,8 @@ std::optional<KestMp4SampleTable> KestMp4SampleTable::readBytes(const uint8_t* d
         readMoov(size, [&](uint64_t at, uint8_t* out, size_t n) {
             if (at > size || n > size - at)
                 return false;
-            std::memcpy(out, data + at, n);
+            if (n > 0)  // an empty box has no buffer to copy into
+                std::memcpy(out, data + at, n);
             return true;
         });
     if (!moov)

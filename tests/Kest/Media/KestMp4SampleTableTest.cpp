@@ -1,9 +1,6 @@
 #include "Kest/Media/KestMp4SampleTable.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,25 +63,6 @@ std::optional<KestMp4SampleTable> readFromDisk(const std::string& bytes) {
     const std::string path = dir.file("clip.mp4").toStdString();
     std::ofstream(path, std::ios::binary) << bytes;
     return KestMp4SampleTable::read(path, 1);
-}
-
-// Runs `read` in a child process and tells how it went: 0 refused, 1 accepted, 2 its peak
-// memory grew by more than a few megabytes, 3 it did not finish within a generous time (a
-// loop). A fault in the reader then fails this test instead of stalling or exhausting the run.
-int outcomeInChild(const std::function<bool()>& read) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        const bool accepted = read();
-        getrusage(RUSAGE_SELF, &after);
-        const long grewKiB = after.ru_maxrss - before.ru_maxrss;
-        _exit(grewKiB > 16 * 1024 ? 2 : accepted ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
 }  // namespace
@@ -141,13 +120,12 @@ TEST(KestMp4SampleTable, RefusesCountsAndSizesTheFileCannotBackQuicklyAndInLittl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcomeInChild([&] { return readFromDisk(c.bytes).has_value(); }), 0);
-        EXPECT_EQ(outcomeInChild([&] {
-                      return KestMp4SampleTable::readBytes(
-                                 reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
-                                 1)
-                          .has_value();
-                  }),
-                  0);
+        EXPECT_EQ(boundedrun::outcome([&] { return int(readFromDisk(c.bytes).has_value()); }), 0);
+        EXPECT_EQ(
+            boundedrun::outcome([&] {
+                const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+                return int(KestMp4SampleTable::readBytes(data, c.bytes.size(), 1).has_value());
+            }),
+            0);
     }
 }
