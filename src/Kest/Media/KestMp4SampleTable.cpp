@@ -155,7 +155,8 @@ std::optional<KestMp4SampleTable> KestMp4SampleTable::read(const std::string& pa
         return std::nullopt;
     const std::optional<std::vector<uint8_t>> moov =
         readMoov(uint64_t(sb.st_size), [&](uint64_t at, uint8_t* out, size_t n) {
-            return fseeko(f.get(), off_t(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
+            return n == 0 || (fseeko(f.get(), off_t(at), SEEK_SET) == 0 &&
+                              std::fread(out, 1, n, f.get()) == n);
         });
     if (!moov)
         return std::nullopt;
