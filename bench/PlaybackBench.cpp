@@ -20,13 +20,13 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Playback/KestPlayer.h"
 #include "Kest/Runtime/IKestFactory.h"
 #include "Kest/Runtime/IKestTask.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Playback/KestPlayer.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 

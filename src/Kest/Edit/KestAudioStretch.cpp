@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Edit/KestFilterGraph.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "Kest/Runtime/KestObject.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

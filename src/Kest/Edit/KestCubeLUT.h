@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Kest/Runtime/IKestCubeLUT.h"
 #include "Kest/Edit/KestFacet.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
 
 namespace kest {
 

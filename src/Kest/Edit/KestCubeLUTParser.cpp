@@ -81,6 +81,11 @@ bool numbers(std::string_view line, std::vector<double>& out) {
     return true;
 }
 
+// A domain bound is stored as a float: a value beyond float range would become infinite there.
+bool fitsFloat(double v) {
+    return std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+
 bool startsWithLetter(std::string_view line) {
     return !line.empty() && std::isalpha(static_cast<unsigned char>(line.front()));
 }
@@ -136,7 +141,7 @@ std::optional<KestLut3D> parseCubeLut(std::string_view text, std::string* error)
             }
             lut.size = static_cast<int>(v[0]);
         } else if (key == "DOMAIN_MIN" || key == "DOMAIN_MAX") {
-            if (v.size() != 3) {
+            if (v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2])) {
                 setError(error, "bad " + std::string(key));
                 return std::nullopt;
             }
@@ -144,7 +149,7 @@ std::optional<KestLut3D> parseCubeLut(std::string_view text, std::string* error)
             for (int c = 0; c < 3; ++c)
                 d[c] = static_cast<float>(v[c]);
         } else if (key == "LUT_3D_INPUT_RANGE") {
-            if (v.size() != 2) {
+            if (v.size() != 2 || !fitsFloat(v[0]) || !fitsFloat(v[1])) {
                 setError(error, "bad LUT_3D_INPUT_RANGE");
                 return std::nullopt;
             }
@@ -317,9 +322,9 @@ std::optional<KestLut3D> loadLutFile(const std::string& path, std::string* error
 }
 
 void applyLut(const KestLut3D& lut, uint8_t* rgba, int width, int height, int stride) {
-    if (lut.size < 2 || !rgba)
-        return;
     const int n = lut.size;
+    if (n < 2 || n > KestLut3D::kMaxSize || lut.table.size() != size_t(n) * n * n * 3 || !rgba)
+        return;
     // Lattice position of each 8-bit input value per channel: cell index and weight (0..256).
     struct Pos {
         int i;
@@ -329,7 +334,9 @@ void applyLut(const KestLut3D& lut, uint8_t* rgba, int width, int height, int st
     for (int c = 0; c < 3; ++c)
         for (int x = 0; x < 256; ++x) {
             double t = (x / 255.0 - lut.domainMin[c]) / (lut.domainMax[c] - lut.domainMin[c]);
-            t = std::clamp(t, 0.0, 1.0) * (n - 1);
+            // NaN (an infinite or empty domain) falls to the first cell rather than to an
+            // undefined index.
+            t = (t > 0 ? std::min(t, 1.0) : 0.0) * (n - 1);
             int i = std::min(static_cast<int>(t), n - 2);
             pos[c][x] = {i, static_cast<int>(std::lround((t - i) * 256))};
         }

@@ -4,8 +4,9 @@
 //
 // .cube (text; lines end in LF or CRLF; blank lines and '#' comments anywhere):
 // - keywords before the data: TITLE "text", LUT_3D_SIZE N (2..256, required),
-//   DOMAIN_MIN r g b and DOMAIN_MAX r g b (default 0 0 0 and 1 1 1; max must exceed min on
-//   every channel), LUT_3D_INPUT_RANGE lo hi (same as a DOMAIN pair). A 1D table
+//   DOMAIN_MIN r g b and DOMAIN_MAX r g b (default 0 0 0 and 1 1 1; each finite as a float;
+//   max must exceed min on every channel as floats), LUT_3D_INPUT_RANGE lo hi (same as a DOMAIN
+//   pair). A 1D table
 //   (LUT_1D_SIZE) and unknown keywords are refused.
 // - then exactly N^3 lines of three numbers, red changing fastest, then green, then blue.
 //
@@ -57,7 +58,9 @@ std::optional<KestLut3D> parse3dlLut(std::string_view text, std::string* error =
 // any valid table are refused unread.
 std::optional<KestLut3D> loadLutFile(const std::string& path, std::string* error = nullptr);
 
-// Applies the table to 8-bit RGBA pixels in place (trilinear, alpha untouched).
+// Applies the table to 8-bit RGBA pixels in place (trilinear, alpha untouched). Safe for any
+// table: one whose size and entries disagree leaves the pixels as they are, and a domain that
+// gives no number maps to the first lattice cell.
 void applyLut(const KestLut3D& lut, uint8_t* rgba, int width, int height, int stride);
 
 }  // namespace kest

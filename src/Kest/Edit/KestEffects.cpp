@@ -8,11 +8,11 @@
 #include <mutex>
 
 #include "Kest/Edit/KestCubeLUTParser.h"
-#include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Edit/KestFilterGraph.h"
 #include "Kest/Edit/KestLensTemplate.h"
 #include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Media/KestFFmpeg.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

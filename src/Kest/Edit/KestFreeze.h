@@ -2,8 +2,8 @@
 
 // One freeze of a KestMarkBook (IKestFreeze); values, detaching and threads as KestBookEntry.
 
-#include "Kest/Runtime/IKestFreeze.h"
 #include "Kest/Edit/KestBookEntry.h"
+#include "Kest/Runtime/IKestFreeze.h"
 
 namespace kest {
 

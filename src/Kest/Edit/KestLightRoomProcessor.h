@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "Kest/Runtime/IKestLightRoomProcessor.h"
 #include "Kest/Edit/KestCubeLUT.h"
 #include "Kest/Edit/KestFacet.h"
-#include "Kest/Runtime/KestObject.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace kest {
 

@@ -17,10 +17,10 @@
 #include <mutex>
 #include <vector>
 
+#include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Runtime/IKestMarkBook.h"
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

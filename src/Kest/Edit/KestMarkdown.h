@@ -2,8 +2,8 @@
 
 // One mark of a KestMarkBook (IKestMarkdown); values, detaching and threads as KestBookEntry.
 
-#include "Kest/Runtime/IKestMarkdown.h"
 #include "Kest/Edit/KestBookEntry.h"
+#include "Kest/Runtime/IKestMarkdown.h"
 
 namespace kest {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Kest/Runtime/KestObject.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Runtime/KestObject.h"
 
 inline constexpr IID IID_IKestRenderSourceInternal = kestInterfaceID(0x80);
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Runtime/IKestRepair.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

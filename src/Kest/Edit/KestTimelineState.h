@@ -17,10 +17,10 @@
 
 #include "Kest/Edit/KestCubeLUTParser.h"
 #include "Kest/Edit/KestEffects.h"
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestPreviewCopy.h"
 #include "Kest/Edit/KestTimeMap.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Export/KestYuvConvert.h"
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
-#include "Kest/Edit/KestMotionEstimator.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/Export/KestYuvConvert.h"
 
 extern "C" {
 #include <libavutil/opt.h>

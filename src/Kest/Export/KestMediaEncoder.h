@@ -35,12 +35,12 @@
 #include <mutex>
 #include <string>
 
+#include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Export/KestMovieWriter.h"
 #include "Kest/Runtime/IKestMediaEncoder.h"
 #include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Export/KestMovieWriter.h"
 #include "Kest/Runtime/KestObject.h"
 #include "Kest/Runtime/KestPropertyStore.h"
-#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

@@ -1,5 +1,5 @@
-#include "Kest/Media/KestDecMgr.h"
 #include "Kest/Factory/KestFactory.h"
+#include "Kest/Media/KestDecMgr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Thumbnails/KestSnapshotStream.h"
 

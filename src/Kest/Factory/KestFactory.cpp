@@ -1,11 +1,11 @@
 #include "Kest/Factory/KestFactory.h"
 
-#include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Export/KestMediaEncoder.h"
+#include "Kest/Factory/KestTimeline.h"
 #include "Kest/Playback/KestPlayer.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestPropertyStore.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/Factory/KestTimeline.h"
 
 namespace kest {
 

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <string>
 
+#include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Runtime/IKestProperties.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

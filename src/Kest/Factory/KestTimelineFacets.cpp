@@ -2,8 +2,8 @@
 
 #include "Kest/Edit/KestLightRoomProcessor.h"
 #include "Kest/Edit/KestMarkBook.h"
-#include "Kest/Playback/KestPreRenderTask.h"
 #include "Kest/Edit/KestRepair.h"
+#include "Kest/Playback/KestPreRenderTask.h"
 
 namespace kest {
 

@@ -1,8 +1,11 @@
 #include "Kest/Media/KestMp4SampleTable.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -78,52 +81,106 @@ std::vector<Bytes> children(Bytes parent, uint32_t type) {
     return out;
 }
 
-// Reads the top-level moov box of the file into memory.
-std::optional<std::vector<uint8_t>> readMoov(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f)
-        return std::nullopt;
+// Reads the top-level moov box of a file of `fileSize` bytes into memory; `readAt` fills `n`
+// bytes from offset `at`, or fails. Every box must lie inside the file, so the walk only moves
+// forward and nothing is allocated beyond what the file holds.
+std::optional<std::vector<uint8_t>> readMoov(
+    uint64_t fileSize, const std::function<bool(uint64_t, uint8_t*, size_t)>& readAt) {
     uint64_t at = 0;
-    for (;;) {
+    while (fileSize - at >= 8) {
         uint8_t h[16];
-        if (fseeko(f.get(), off_t(at), SEEK_SET) != 0 || std::fread(h, 1, 8, f.get()) != 8) {
+        if (!readAt(at, h, 8))
             return std::nullopt;
-        }
         Bytes hb{h, 16};
         uint64_t size = hb.u32(0);
         const uint32_t type = hb.u32(4);
         uint64_t header = 8;
         if (size == 1) {
-            if (std::fread(h + 8, 1, 8, f.get()) != 8)
+            if (fileSize - at < 16 || !readAt(at + 8, h + 8, 8))
                 return std::nullopt;
             size = hb.u64(8);
             header = 16;
         } else if (size == 0) {
             return std::nullopt;  // runs to the end: the last box, and not a moov we can size
         }
-        if (size < header)
+        if (size < header || size > fileSize - at)
             return std::nullopt;
         if (type == fourcc("moov")) {
             const uint64_t n = size - header;
             if (n > kMaxMoovBytes)
                 return std::nullopt;
             std::vector<uint8_t> moov(static_cast<size_t>(n));
-            if (std::fread(moov.data(), 1, moov.size(), f.get()) != moov.size()) {
+            if (!readAt(at + header, moov.data(), moov.size()))
                 return std::nullopt;
-            }
             return moov;
         }
         at += size;
     }
+    return std::nullopt;
+}
+
+// The number of samples the track's sample-size table lists. Listed sizes take box bytes each,
+// and a size shared by every sample must fit the count's bytes in the file, so the count is
+// backed by the file's own bytes. Nothing when the table is missing or claims more.
+std::optional<uint64_t> sampleCount(Bytes stbl, uint64_t fileSize) {
+    if (std::optional<Bytes> stsz = child(stbl, fourcc("stsz"))) {
+        if (!stsz->has(0, 12))
+            return std::nullopt;
+        const uint64_t sampleSize = stsz->u32(4);
+        const uint64_t count = stsz->u32(8);
+        if (sampleSize == 0 ? !stsz->has(12, size_t(count) * 4) : count * sampleSize > fileSize)
+            return std::nullopt;
+        return count;
+    }
+    if (std::optional<Bytes> stz2 = child(stbl, fourcc("stz2"))) {
+        if (!stz2->has(0, 12))
+            return std::nullopt;
+        const uint64_t fieldBits = stz2->data[7];
+        const uint64_t count = stz2->u32(8);
+        if ((fieldBits != 4 && fieldBits != 8 && fieldBits != 16) ||
+            !stz2->has(12, size_t((count * fieldBits + 7) / 8))) {
+            return std::nullopt;
+        }
+        return count;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<KestMp4SampleTable> KestMp4SampleTable::read(const std::string& path, int trackId) {
-    const std::optional<std::vector<uint8_t>> moovData = readMoov(path);
-    if (!moovData)
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    struct stat sb {};
+    if (!f || ::fstat(fileno(f.get()), &sb) != 0 || sb.st_size <= 0)
         return std::nullopt;
-    const Bytes moov{moovData->data(), moovData->size()};
+    const std::optional<std::vector<uint8_t>> moov =
+        readMoov(uint64_t(sb.st_size), [&](uint64_t at, uint8_t* out, size_t n) {
+            return n == 0 || (fseeko(f.get(), off_t(at), SEEK_SET) == 0 &&
+                              std::fread(out, 1, n, f.get()) == n);
+        });
+    if (!moov)
+        return std::nullopt;
+    return fromMoov(*moov, uint64_t(sb.st_size), trackId);
+}
+
+std::optional<KestMp4SampleTable> KestMp4SampleTable::readBytes(const uint8_t* data, size_t size,
+                                                                int trackId) {
+    const std::optional<std::vector<uint8_t>> moov =
+        readMoov(size, [&](uint64_t at, uint8_t* out, size_t n) {
+            if (at > size || n > size - at)
+                return false;
+            if (n > 0)  // an empty box has no buffer to copy into
+                std::memcpy(out, data + at, n);
+            return true;
+        });
+    if (!moov)
+        return std::nullopt;
+    return fromMoov(*moov, size, trackId);
+}
+
+std::optional<KestMp4SampleTable> KestMp4SampleTable::fromMoov(const std::vector<uint8_t>& moovData,
+                                                               uint64_t fileSize, int trackId) {
+    const Bytes moov{moovData.data(), moovData.size()};
 
     for (const Bytes& trak : children(moov, fourcc("trak"))) {
         const std::optional<Bytes> tkhd = child(trak, fourcc("tkhd"));
@@ -140,14 +197,16 @@ std::optional<KestMp4SampleTable> KestMp4SampleTable::read(const std::string& pa
         if (!stts || !stts->has(0, 8))
             return std::nullopt;
 
-        // Decode times.
+        // Decode times: the run lengths must add up to the sample-size table's count, which
+        // the file's bytes back, before anything is allocated per sample.
+        const std::optional<uint64_t> samples = sampleCount(*stbl, fileSize);
         const uint32_t sttsEntries = stts->u32(4);
-        if (!stts->has(8, size_t(sttsEntries) * 8))
+        if (!samples || !stts->has(8, size_t(sttsEntries) * 8))
             return std::nullopt;
         uint64_t total = 0;
         for (uint32_t e = 0; e < sttsEntries; ++e)
             total += stts->u32(8 + 8 * e);
-        if (total == 0 || total > kMaxSamples)
+        if (total == 0 || total != *samples || total > kMaxSamples)
             return std::nullopt;
         std::vector<int64_t> cts(static_cast<size_t>(total));
         {

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestAudioOutput.h"
 #include "Kest/Playback/KestFrameHandOff.h"
 #include "Kest/Playback/KestPlayerViewMgr.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestRenderer.h"
 
 namespace kest {

@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 
+#include "Kest/Playback/KestPlaybackClock.h"
 #include "Kest/Runtime/IKestPlayer.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Playback/KestPlaybackClock.h"
 
 namespace kest {
 

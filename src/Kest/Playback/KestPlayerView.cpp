@@ -1,8 +1,8 @@
 #include "Kest/Playback/KestPlayerView.h"
 
+#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestFrameHandOff.h"
 #include "Kest/Playback/KestPlayerViewWidget.h"
-#include "Kest/Edit/KestRenderSource.h"
 
 namespace kest {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Media/KestFrameSource.h"
 #include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Media/KestFrameSource.h"
 #include "Kest/Playback/KestPreviewWriter.h"
+#include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 

@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Runtime/IKestTask.h"
 #include "Kest/Runtime/KestObject.h"
-#include "Kest/Edit/KestTimelineState.h"
 
 namespace kest {
 

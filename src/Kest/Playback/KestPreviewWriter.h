@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "Kest/Runtime/KestUnknown.h"
 #include "Kest/Media/KestVideoFrame.h"
+#include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Edit/KestAudioStretch.h"
 #include "Kest/Edit/KestEffects.h"
+#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestPicturePool.h"
 #include "Kest/Media/KestReverseReader.h"

@@ -28,9 +28,9 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/Media/KestPicture.h"
 #include "Kest/Edit/KestTimeMap.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 

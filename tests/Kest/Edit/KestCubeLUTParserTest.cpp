@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "support/TempDir.h"
 
@@ -81,6 +83,13 @@ TEST(KestCubeLUTParser, CubeTable) {
         {"inverted domain", "DOMAIN_MIN 1 1 1\nDOMAIN_MAX 0 0 0\n" + twoCube, 0},
         {"infinite value",
          "LUT_3D_SIZE 2\ninf 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n", 0},
+        // Finite as doubles, infinite once stored as floats.
+        {"domain max beyond float range", "DOMAIN_MAX 1e39 1 1\n" + twoCube, 0},
+        {"domain min beyond float range", "DOMAIN_MIN 0 -1e300 0\n" + twoCube, 0},
+        {"input range beyond float range", "LUT_3D_INPUT_RANGE 0 3.5e38\n" + twoCube, 0},
+        {"domain equal once stored as floats",
+         "DOMAIN_MIN 1 1 1\nDOMAIN_MAX 1.00000001 1.00000001 1.00000001\n" + twoCube, 0},
+        {"widest float domain", "DOMAIN_MIN -3.4e38 0 0\nDOMAIN_MAX 3.4e38 1 1\n" + twoCube, 2},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -180,4 +189,39 @@ TEST(KestCubeLUTParser, LoadsByExtensionAndApplies) {
     EXPECT_NEAR(px[2], 255 - 128, 1);  // 64/255 is about half the domain
     EXPECT_EQ(px[3], 9);               // alpha untouched
     EXPECT_EQ(px[4], 0);
+}
+
+TEST(KestCubeLUTParser, ApplyIsSafeForAnyTable) {
+    // Tables no parser makes: an infinite or empty domain gives NaN positions, a table shorter
+    // than its size claims. Each picture is left well defined and nothing is read outside.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float min, max;
+        size_t entries;  // of (r, g, b)
+        bool changes;    // the white table reaches the pixels
+    };
+    const Case cases[] = {
+        {"infinite max", 0, inf, 8, true},
+        {"infinite min", -inf, 1, 8, true},
+        {"NaN bound", nan, 1, 8, true},
+        {"empty domain", 0.5f, 0.5f, 8, true},
+        {"table shorter than its size", 0, 1, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestLut3D lut;
+        lut.size = 2;
+        lut.table.assign(c.entries * 3, 65535);
+        for (int k = 0; k < 3; ++k) {
+            lut.domainMin[k] = c.min;
+            lut.domainMax[k] = c.max;
+        }
+        uint8_t px[8] = {0, 128, 255, 3, 17, 34, 51, 4};
+        applyLut(lut, px, 2, 1, 8);
+        const uint8_t white[8] = {255, 255, 255, 3, 255, 255, 255, 4};
+        const uint8_t same[8] = {0, 128, 255, 3, 17, 34, 51, 4};
+        EXPECT_EQ(std::memcmp(px, c.changes ? white : same, 8), 0);
+    }
 }

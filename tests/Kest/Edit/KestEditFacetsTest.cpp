@@ -4,13 +4,13 @@
 
 #include <fstream>
 
+#include "Kest/Factory/KestTimelineFacets.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/IKestCubeLUT.h"
 #include "Kest/Runtime/IKestLightRoomProcessor.h"
 #include "Kest/Runtime/IKestRepair.h"
 #include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/KestRuntime.h"
-#include "Kest/Factory/KestTimelineFacets.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Kest/Runtime/IKestCubeLUT.h"
-#include "Kest/Runtime/IKestLightRoomProcessor.h"
-#include "Kest/Runtime/IKestRepair.h"
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Factory/KestTimeline.h"
 #include "Kest/Factory/KestTimelineFacets.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/IKestCubeLUT.h"
+#include "Kest/Runtime/IKestLightRoomProcessor.h"
+#include "Kest/Runtime/IKestRepair.h"
 #include "support/FrameCodedClip.h"
 
 using namespace kest;

@@ -3,11 +3,11 @@
 
 #include <QFile>
 
+#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Runtime/IKestFactory.h"
 #include "Kest/Runtime/IKestProperties.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 #include "support/FrameCodedClip.h"

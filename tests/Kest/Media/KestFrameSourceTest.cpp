@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "Kest/Media/KestReverseReader.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestReverseReader.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "Kest/KestFixtures.h"
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -229,4 +230,32 @@ TEST(KestMediaProbe, DamagedIndexNeverCrashes) {
             EXPECT_LT(k, p->frameCount());
         }
     }
+}
+
+TEST(KestMediaProbe, SampleRunsClaimingMillionsCostNothing) {
+    // A camera file with one count of its time-to-sample table changed: the demuxer's index
+    // still holds the clip, and the track's own tables claim 100 million samples that the
+    // file's bytes cannot back. Read as the index says, in little time and memory.
+    // Opening decodes a few pictures, and a sanitizer build keeps freed memory for a while: a
+    // generous bound, far below the gigabytes the claimed samples would take.
+    constexpr long kOpenMemoryKiB = 256 * 1024;
+    FrameCodedClip::Options o = h264OpenGop();
+    o.faststart = true;
+    std::ifstream in(FrameCodedClip::make(o), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t stts = bytes.find("stts");
+    ASSERT_NE(stts, std::string::npos);
+    const uint32_t count = 100'000'000;
+    for (int i = 0; i < 4; ++i)
+        bytes[stts + 12 + i] = char(count >> (24 - 8 * i));
+    TempDir dir;
+    const std::string path = dir.file("claims.mp4").toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(boundedrun::outcome(
+                  [&] {
+                      auto p = KestMediaProbe::open(path);
+                      return p && p->frameCount() == 75 && !p->keyframes().empty() ? 0 : 1;
+                  },
+                  kOpenMemoryKiB),
+              0);
 }

@@ -11,15 +11,15 @@
 #include <mutex>
 #include <vector>
 
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/KestFixtures.h"
+#include "Kest/Playback/KestPlayerView.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
 #include "Kest/Runtime/IKestFactory.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Playback/KestPlayerView.h"
-#include "Kest/Playback/KestPlayerViewWidget.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <thread>
 
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/KestFixtures.h"
+#include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/IKestFactory.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
-#include "Kest/Edit/KestRenderSource.h"
-#include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/KestFixtures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 using namespace kestfixtures;
 using kest::KestRenderer;
