@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #define ORVANE_QSTRING_PRINTTO
 #include "GoogleAnalytics/UsageTestSupport.h"
@@ -353,4 +354,44 @@ TEST_F(ExportProgressWindow, TheCountdownAlertsButtonKeepsTheComputerRunning) {
     EXPECT_TRUE(power->requests.empty());
     EXPECT_FALSE(ctl->isShutDownTimerRunning());
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+TEST_F(ExportProgressWindow, UnderTheQtRunnerEveryEndEndsTheModalRun) {
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<void(ExportProgressWindowController&)> end;
+    };
+    const auto finish = [](ExportProgressWindowController& c) { c.converterFinished(); };
+    const Case cases[] = {
+        {"do nothing", "Do Nothing", finish},
+        {"hand-over", "Upload to Vantrel", finish},
+        {"sleep", "Put Computer to Sleep", finish},
+        {"shut-down answered", "Shut Down My Computer", finish},
+        {"unknown action", "not an action", finish},
+        {"failure", "Do Nothing", [](ExportProgressWindowController& c) { c.converterFailed(); }},
+        {"cancel", "Do Nothing",
+         [](ExportProgressWindowController& c) { c.cancelButton->click(); }},
+        {"user close", "Do Nothing",
+         [](ExportProgressWindowController& c) { c.window()->close(); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ModalRunner::setCurrent(nullptr);  // nested event loops
+        ctl->doSameThing = c.action;
+        bool stuck = false;
+        QTimer::singleShot(0, ctl.get(), [this, &c] { c.end(*ctl); });
+        // A run that the end did not close is ended here, and counted as a fault.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+            stuck = true;
+            ModalRunner::current().abortModal();
+        });
+        guard.start(10'000);
+        ModalRunner::current().runModalForWindow(ctl->window());
+        EXPECT_FALSE(stuck) << c.name;
+        EXPECT_FALSE(ModalRunner::current().isModalRunActive()) << c.name;
+        EXPECT_FALSE(ctl->window()->isVisible()) << c.name;
+    }
 }
