@@ -188,8 +188,11 @@ void ExportProgressWindowController::awakeFromNib() {
 
 void ExportProgressWindowController::setLosslessCopyConverter(NRBaseConverter* converter) {
     _losslessCopyConverter = converter;
-    if (converter)
-        converter->setConvertDelegate(weak_from_this());
+    if (!converter)
+        return;
+    if (weak_from_this().expired())
+        qCWarning(lcExportProgress) << "not held by a shared_ptr: the converter reports to nobody";
+    converter->setConvertDelegate(weak_from_this());
 }
 
 void ExportProgressWindowController::converterProgressChanged(int percent) {
@@ -378,11 +381,11 @@ void ExportProgressWindowController::openFolder() {
     }
 }
 
-SheetHost::AlertOptions ExportProgressWindowController::alertCentredOnWindow() const {
+SheetHost::AlertOptions ExportProgressWindowController::alertCentredOnWindow() {
     SheetHost::AlertOptions alert;
+    // Where the window is or was: a closed window keeps its frame.
     if (isWindowLoaded())
-        alert.centreOn =
-            const_cast<ExportProgressWindowController*>(this)->window()->frameGeometry();
+        alert.centreOn = window()->frameGeometry();
     return alert;
 }
 

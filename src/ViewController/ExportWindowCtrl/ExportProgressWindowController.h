@@ -123,7 +123,7 @@ class ExportProgressWindowController
     void closeWindowByCode();
     void stopShutDownTimer();
     void sendUsageEvent(const char* label);
-    SheetHost::AlertOptions alertCentredOnWindow() const;
+    SheetHost::AlertOptions alertCentredOnWindow();
 
     NRBaseConverter* _losslessCopyConverter = nullptr;
     QStringList _outputFilesArr;
