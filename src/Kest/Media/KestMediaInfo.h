@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/Runtime/IMediaInfo.h"
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/IMediaInfo.h"
 #include "Kest/Runtime/KestObject.h"
 
 namespace kest {

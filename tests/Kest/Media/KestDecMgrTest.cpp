@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Kest/KestFixtures.h"
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/KestFixtures.h"
 
 using namespace kestfixtures;
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "Kest/Media/KestReverseReader.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestReverseReader.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -27,6 +27,9 @@ const std::vector<Clip>& clips() {
         {"h264 mov timecode", h264MovTimecode()},
         {"mpeg4 mkv", mpeg4Mkv()},
         {"mjpeg avi", mjpegAvi()},
+        {"mpeg4 avi b-frames", mpeg4Avi()},
+        {"h264 variable rate", h264VariableRate()},
+        {"h264 turned 90", h264Rotated(90)},
     };
     return all;
 }
