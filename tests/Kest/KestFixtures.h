@@ -85,7 +85,7 @@ inline FrameCodedClip::Options h264Rotated(int degrees) {
     o.rotation = degrees;
     return o;
 }
-// H.264 in MP4 at a variable rate averaging 30 fps (durations alternate 1.5 and 0.5 periods).
+// H.264 in MP4 at a variable rate averaging 30 fps (durations alternate 1.6 and 0.4 periods).
 inline FrameCodedClip::Options h264VariableRate() {
     FrameCodedClip::Options o;
     o.frames = 60;

@@ -71,8 +71,8 @@ struct Writer {
         venc.reset(avcodec_alloc_context3(codec));
         venc->width = storedWidth();
         venc->height = storedHeight();
-        // Variable rate: times in half frame periods.
-        venc->time_base = AVRational{o.rateDen, o.variableRate ? 2 * o.rateNum : o.rateNum};
+        // Variable rate: times in fifths of a frame period.
+        venc->time_base = AVRational{o.rateDen, o.variableRate ? 5 * o.rateNum : o.rateNum};
         venc->framerate = AVRational{o.rateNum, o.rateDen};
         venc->pix_fmt =
             o.codec == FrameCodedClip::Codec::Mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
@@ -206,7 +206,7 @@ struct Writer {
                 std::fill_n(f->data[p] + y * f->linesize[p], (f->width + 1) / 2, uint8_t(128));
             }
         }
-        f->pts = o.variableRate ? 2 * n + n % 2 : n;
+        f->pts = o.variableRate ? 5 * n + (n % 2) * 3 : n;
         if (int err = avcodec_send_frame(venc.get(), f.get()); err < 0)
             return fail("send", err);
         return drain(venc.get(), vst);

@@ -38,8 +38,8 @@ class FrameCodedClip {
         // (0, 90, 180, 270); they are stored turned the other way, so shown upright they carry
         // their number.
         int rotation = 0;
-        // Frame durations alternate between 1.5 and 0.5 frame periods (the average rate stays
-        // rateNum / rateDen), so rounding times to the rate would pair some pictures up.
+        // Odd frames show 0.6 frame periods late (durations alternate 1.6 and 0.4 periods, the
+        // average rate stays rateNum / rateDen), so rounding times to the rate pairs them up.
         bool variableRate = false;
 
         std::string key() const;
