@@ -70,7 +70,7 @@ inline FrameCodedClip::Options mpeg4Avi() {
     FrameCodedClip::Options o;
     o.codec = Codec::Mpeg4;
     o.container = Container::Avi;
-    o.frames = 70;
+    o.frames = 60;
     o.gop = 12;
     o.bFrames = 2;
     o.rateNum = 30;

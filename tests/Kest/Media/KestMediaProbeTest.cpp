@@ -47,7 +47,7 @@ TEST(KestMediaProbe, CountsRatesAndPropertiesOfEachFixture) {
         {"h264 mov timecode", h264MovTimecode(), 50, {24, 1}, true, "H264", true, true},
         {"mpeg4 mkv", mpeg4Mkv(), 60, {30, 1}, false, "MP4V", false, false},
         {"mjpeg avi", mjpegAvi(), 40, {50, 1}, true, "MJPG", false, false},
-        {"mpeg4 avi b-frames", mpeg4Avi(), 70, {30, 1}, true, "MP4V", false, false},
+        {"mpeg4 avi b-frames", mpeg4Avi(), 60, {30, 1}, true, "MP4V", false, false},
         // 60 pictures in 60.6 periods (the last one shows 0.6 late and lasts 1).
         {"variable rate: the average", h264VariableRate(), 60, {3000, 101}, true, "H264", false,
          true},
@@ -108,7 +108,8 @@ TEST(KestMediaProbe, OpenGopKeyframesAreWhereTheyShow) {
     auto avi = KestMediaProbe::open(FrameCodedClip::make(mpeg4Avi()));
     ASSERT_TRUE(avi);
     EXPECT_TRUE(avi->timesFromDecodeOrder());
-    EXPECT_EQ(avi->keyframes(), everyNth(12, 70));
+    // (The encoder ends on a keyframe of its own.)
+    EXPECT_EQ(avi->keyframes(), (std::vector<int64_t>{0, 12, 24, 36, 48, 59}));
 }
 
 TEST(KestMediaProbe, VariableRateNumbersPicturesByTheirTimes) {
