@@ -171,53 +171,60 @@ TEST(KestFrameSource, CutOffFileGivesWhatItHasAndNothingPast) {
 }
 
 TEST(KestFrameSource, CutShortFileGivesEveryWholeFrameWithFrameThreads) {
-    // Index in front, data cut: what one decoder thread reads frame by frame is what the file
-    // holds. With frame threads, forwards and backwards, every frame is that same picture; a
-    // frame whose data is gone shows the nearest earlier whole picture, logged once.
+    // Index in front, data cut (here and there inside a picture): what one decoder thread reads
+    // frame by frame is what the file holds. With frame threads, forwards and backwards, every
+    // frame is that same picture; a frame whose data is gone shows the nearest earlier whole
+    // picture, logged once.
     FrameCodedClip::Options o = h264Mp4();
     o.faststart = true;
-    o.truncated = true;
-    testing::internal::CaptureStderr();
-    auto probe = probeOf(o);
-    ASSERT_TRUE(probe);
-    const int64_t n = probe->frameCount();
-    auto plain = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 1});
-    ASSERT_TRUE(plain);
-    std::vector<int> truth;
-    for (int64_t i = 0; i < n; ++i)
-        truth.push_back(shown(plain->frameAt(i)));
-    ASSERT_EQ(truth.front(), 0);
-    int whole = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const int nearest = truth[i] == i ? int(i) : truth[i - 1];
-        EXPECT_EQ(truth[i], nearest) << i;  // itself, or the last whole one before it
-        whole += truth[i] == i;
-    }
-    EXPECT_GE(whole, n - 3);
+    const std::string clip = FrameCodedClip::make(o);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TempDir dir;
+    for (int percent : {35, 50, 61, 77, 93}) {
+        SCOPED_TRACE(percent);
+        const std::string cut = dir.file(QString("cut%1.mp4").arg(percent)).toStdString();
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * percent / 100);
+        testing::internal::CaptureStderr();
+        auto probe = KestMediaProbe::open(cut);
+        ASSERT_TRUE(probe);
+        const int64_t n = probe->frameCount();
+        auto plain = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 1});
+        ASSERT_TRUE(plain);
+        std::vector<int> truth;
+        for (int64_t i = 0; i < n; ++i)
+            truth.push_back(shown(plain->frameAt(i)));
+        int whole = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const int nearest = truth[i] == i ? int(i) : truth[i - 1];
+            EXPECT_EQ(truth[i], nearest) << i;  // itself, or the last whole one before it
+            whole += truth[i] == i;
+        }
+        EXPECT_GE(whole, n - 3);
 
-    auto threaded = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 4});
-    ASSERT_TRUE(threaded);
-    for (int64_t i = 0; i < n; ++i)
-        EXPECT_EQ(shown(threaded->frameAt(i)), truth[i]) << i;
-    KestReverseReader::Options ro;
-    ro.threads = 4;
-    ro.maxWindowFrames = 8;
-    auto reader = KestReverseReader::open(probe, 0, n - 1, ro);
-    ASSERT_TRUE(reader);
-    for (int64_t i = n - 1; i >= 0; --i) {
-        KestVideoFramePtr f = reader->next();
-        ASSERT_TRUE(f) << i;
-        EXPECT_EQ(f->index(), i);
-        EXPECT_EQ(shown(f), truth[i]) << i;
+        auto threaded = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 4});
+        ASSERT_TRUE(threaded);
+        for (int64_t i = 0; i < n; ++i)
+            EXPECT_EQ(shown(threaded->frameAt(i)), truth[i]) << i;
+        KestReverseReader::Options ro;
+        ro.threads = 4;
+        ro.maxWindowFrames = 8;
+        auto reader = KestReverseReader::open(probe, 0, n - 1, ro);
+        ASSERT_TRUE(reader);
+        for (int64_t i = n - 1; i >= 0; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_TRUE(f) << i;
+            EXPECT_EQ(f->index(), i);
+            EXPECT_EQ(shown(f), truth[i]) << i;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        size_t reports = 0;
+        for (size_t at = log.find("is missing"); at != std::string::npos;
+             at = log.find("is missing", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(reports, whole < n ? 1u : 0u);
     }
-    const std::string log = testing::internal::GetCapturedStderr();
-    const bool anyMissing = whole < n;
-    size_t reports = 0;
-    for (size_t at = log.find("is missing"); at != std::string::npos;
-         at = log.find("is missing", at + 1)) {
-        ++reports;
-    }
-    EXPECT_EQ(reports, anyMissing ? 1u : 0u);
 }
 
 TEST(KestReverseReader, DeliversEveryFrameBackwards) {
