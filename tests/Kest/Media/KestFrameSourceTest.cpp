@@ -274,6 +274,29 @@ TEST(KestReverseReader, HoldsAtMostOneWindow) {
     EXPECT_FALSE(KestReverseReader::open(probe, 95, 99, {}));
 }
 
+TEST(KestReverseReader, WindowIsBoundedByBytesOfDecodedPictures) {
+    // A 160 x 120 4:2:0 picture holds about 29 KB as decoded (RGBA would be 77 KB). Bounds of
+    // about three pictures and of less than one; the frame bound alone would hold 64.
+    EXPECT_EQ(KestReverseReader::Options().maxWindowBytes, int64_t(512) << 20);
+    auto probe = probeOf(h264Mp4());
+    for (int64_t bound : {int64_t(100'000), int64_t(1'000)}) {
+        SCOPED_TRACE(bound);
+        KestReverseReader::Options o;
+        o.maxWindowBytes = bound;
+        auto reader = KestReverseReader::open(probe, 0, 89, o);
+        ASSERT_TRUE(reader);
+        for (int64_t i = 89; i >= 0; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_EQ(shown(f), i);
+            EXPECT_EQ(f->format(), KestPixelFormat::Rgba);  // converted when handed out
+            EXPECT_TRUE(reader->heldBytes() <= bound || reader->heldFrames() <= 1)
+                << reader->heldBytes();
+            EXPECT_LT(reader->heldFrames(), 4u);
+            EXPECT_EQ(reader->heldBytes() > 0, reader->heldFrames() > 0);
+        }
+    }
+}
+
 TEST(KestReverseReader, ScalesLikeTheFrameSource) {
     KestReverseReader::Options o;
     o.width = 80;
