@@ -49,7 +49,13 @@ TEST(KestMediaProbe, CountsRatesAndPropertiesOfEachFixture) {
         {"mjpeg avi", mjpegAvi(), 40, {50, 1}, true, "MJPG", false, false},
         {"mpeg4 avi b-frames", mpeg4Avi(), 60, {30, 1}, true, "MP4V", false, false},
         // 60 pictures in 60.6 periods (the last one shows 0.6 late and lasts 1).
-        {"variable rate: the average", h264VariableRate(), 60, {3000, 101}, true, "H264", false,
+        {"variable rate: the average",
+         h264VariableRate(),
+         60,
+         {3000, 101},
+         true,
+         "H264",
+         false,
          true},
         // The displayed size: 120 x 160 stored, turned a quarter.
         {"turned 90", h264Rotated(90), 30, {30000, 1001}, true, "H264", false, true},
