@@ -160,8 +160,12 @@ TEST(KestAudioReader, ADamagedPacketCostsItsSamplesNotTheRest) {
     ASSERT_TRUE(reader);
     const std::vector<float> all = floats(reader->read(0, 89));
     ASSERT_EQ(all.size(), size_t(144144 * 2));
-    // The last second (from 1.8 s): after the damage.
-    const std::vector<float> tail(all.begin() + 2 * 86400, all.end());
-    EXPECT_NEAR(rms(tail), 0.354, 0.03);
-    EXPECT_NEAR(crossingsPerSecond(tail, 2, 48000), 2000, 40);
+    // From 1.5 s on, well after the damage, sample for sample as in the undamaged clip.
+    const std::vector<float> good =
+        floats(KestAudioReader::open(probeOf(h264Mp4()), {})->read(0, 89));
+    ASSERT_EQ(good.size(), all.size());
+    float worst = 0;
+    for (size_t i = 2 * 72000; i < all.size(); ++i)
+        worst = std::max(worst, std::abs(all[i] - good[i]));
+    EXPECT_LT(worst, 0.01f);
 }
