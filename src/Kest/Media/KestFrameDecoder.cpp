@@ -233,11 +233,16 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::decodeTo(int64_t inde
         }
         if (d->index == index)
             return given(std::move(*d), index);
-        // `index` is missing from the stream: stand in its nearest picture, keep the one read.
+        // `index` is missing from the stream: stand in its nearest earlier picture (the first
+        // one read when there is none), keep the one read.
         Decoded stand;
         stand.index = index;
-        stand.frame.reset(av_frame_clone(held ? held->frame.get() : d->frame.get()));
-        const int64_t shows = held ? held->index : d->index;
+        const AVFrame* nearest = held         ? held->frame.get()
+                                 : lastGiven_ ? lastGiven_.get()
+                                              : d->frame.get();
+        const int64_t shows = held ? held->index : lastGiven_ ? lastGivenShows_ : d->index;
+        stand.frame.reset(av_frame_clone(nearest));
+        probe_->reportMissingPictures();
         pending_ = std::move(d);
         lastIndex_ = index;
         if (!stand.frame)

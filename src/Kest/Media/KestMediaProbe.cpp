@@ -222,8 +222,8 @@ std::optional<int64_t> KestMediaProbe::presentationTimeOfDecodeTime(int64_t dts)
 void KestMediaProbe::reportMissingPictures() const {
     if (!missingReported_.exchange(true)) {
         std::fprintf(stderr,
-                     "Kest: %s: the data of some pictures is missing (file cut short?); they show "
-                     "the nearest earlier whole picture\n",
+                     "Kest: %s: the data of some pictures is missing (a gap, or the file cut "
+                     "short); they show the nearest earlier whole picture\n",
                      path_.c_str());
     }
 }

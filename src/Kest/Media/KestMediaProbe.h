@@ -93,8 +93,9 @@ class KestMediaProbe {
     // clip needs no such mapping or the probe saw no packet at that time.
     std::optional<int64_t> presentationTimeOfDecodeTime(int64_t dts) const;
 
-    // Logs, once per file however many readers meet it, that the data of index entries is
-    // missing (a cut-short file); those frames read as the nearest earlier whole picture.
+    // Logs, once per file however many readers meet it, that pictures are missing (index
+    // entries whose data is cut off, or gaps); those frames read as the nearest earlier whole
+    // picture.
     void reportMissingPictures() const;
 
     // The engine's four-character code: first character in the lowest byte ("H264" is
