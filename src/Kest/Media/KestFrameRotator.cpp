@@ -9,6 +9,9 @@ extern "C" {
 
 namespace {
 
+// Slices turned in parallel, as the scaler converts them.
+constexpr int kTurnThreads = 4;
+
 const char* turnFilter(int rotation) {
     switch (rotation) {
         case 90:
@@ -32,6 +35,7 @@ bool KestFrameRotator::configure(const AVFrame* picture) {
     source_ = sink_ = nullptr;
     if (!graph_)
         return false;
+    graph_->nb_threads = kTurnThreads;
     const AVRational sar =
         picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio : AVRational{1, 1};
     char args[160];
