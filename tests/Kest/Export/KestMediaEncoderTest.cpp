@@ -11,13 +11,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Kest/Runtime/IKestMarkBook.h"
-#include "Kest/Factory/KestFactory.h"
-#include "Kest/Media/KestFrameSource.h"
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Factory/KestFactory.h"
 #include "Kest/Factory/KestTimeline.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/IKestMarkBook.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;

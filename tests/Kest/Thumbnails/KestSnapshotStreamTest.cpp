@@ -10,9 +10,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "Kest/KestFixtures.h"
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
-#include "Kest/KestFixtures.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
