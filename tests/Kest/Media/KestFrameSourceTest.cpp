@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -295,6 +296,37 @@ TEST(KestReverseReader, WindowIsBoundedByBytesOfDecodedPictures) {
             EXPECT_EQ(reader->heldBytes() > 0, reader->heldFrames() > 0);
         }
     }
+}
+
+TEST(KestReverseReader, KeepsTheGoodFramesOfAWindowThatFails) {
+    // The data is cut after the probe counted 90 frames: the windows above the cut give
+    // nothing, a window across it gives what it holds, and every frame below comes, in order.
+    FrameCodedClip::Options o = h264Mp4();
+    o.faststart = true;
+    TempDir dir;
+    const std::string copy = dir.file("clip.mp4").toStdString();
+    std::filesystem::copy_file(FrameCodedClip::make(o), copy);
+    auto probe = KestMediaProbe::open(copy);
+    ASSERT_TRUE(probe);
+    std::filesystem::resize_file(copy, std::filesystem::file_size(copy) / 2);
+    KestReverseReader::Options ro;
+    ro.maxWindowFrames = 20;
+    auto reader = KestReverseReader::open(probe, 0, 89, ro);
+    ASSERT_TRUE(reader);
+    std::vector<KestVideoFramePtr> got;
+    while (KestVideoFramePtr f = reader->next())
+        got.push_back(f);
+    ASSERT_GT(got.size(), 20u);
+    EXPECT_LT(got.front()->index(), 89);
+    for (size_t k = 0; k < got.size(); ++k) {
+        const int64_t i = got[k]->index();
+        if (k > 0)
+            EXPECT_EQ(i, got[k - 1]->index() - 1);
+        // Right below the cut a few frames may show the last whole picture.
+        EXPECT_TRUE(shown(got[k]) == i || (shown(got[k]) >= 0 && shown(got[k]) < i)) << i;
+    }
+    EXPECT_EQ(got.back()->index(), 0);
+    EXPECT_EQ(shown(got.back()), 0);
 }
 
 TEST(KestReverseReader, ScalesLikeTheFrameSource) {
