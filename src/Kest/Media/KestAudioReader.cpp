@@ -151,7 +151,9 @@ bool KestAudioReader::decodeMore() {
             }
             continue;
         }
-        if (err < 0 && err != AVERROR_EOF && !s.flushed && ++errorsInARow <= kMaxErrorsInARow) {
+        if (err < 0 && err != AVERROR_EOF && ++errorsInARow <= kMaxErrorsInARow) {
+            // A frame that failed to decode: the decoder goes on with the packets after it
+            // (or, draining, with what it still holds).
             std::fprintf(stderr, "Kest: audio frame lost: %s\n", kest::errorText(err).c_str());
             continue;
         }
