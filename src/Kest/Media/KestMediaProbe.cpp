@@ -294,9 +294,11 @@ std::shared_ptr<const KestMediaProbe> KestMediaProbeBuilder::build(
     const int64_t fileSize = ::stat(absolutePath.c_str(), &sb) == 0 ? sb.st_size : 0;
     if (hasCompleteSampleIndex(fmt->iformat) && indexFromContainer(fmt.get(), *p, fileSize)) {
         p->indexedFromContainer_ = true;
+        // Without its picture types (no parser, nothing read) the clip keeps the index's
+        // numbering.
         if (p->formatName_ == "avi" && hasSimpleReordering(vpar->codec_id) &&
-            vpar->video_delay > 0 && !numberByDecodeOrder(fmt.get(), *p)) {
-            return nullptr;
+            vpar->video_delay > 0) {
+            numberByDecodeOrder(fmt.get(), *p);
         }
     } else if (!scanPackets(fmt.get(), *p)) {
         return nullptr;
@@ -416,16 +418,26 @@ bool KestMediaProbeBuilder::numberByDecodeOrder(AVFormatContext* fmt, KestMediaP
     int64_t start = INT64_MAX;
     for (const auto& t : times)
         start = std::min(start, t.second);
+    const AVRational tb = st->time_base;
+    const AVRational rate{int(p.frameRate_.num), int(p.frameRate_.den)};
+    std::vector<int64_t> keyframes;
+    for (size_t i = 0; i < coded.size(); ++i) {
+        if (!coded[i].key)
+            continue;
+        const auto at = std::lower_bound(times.begin(), times.end(),
+                                         std::pair<int64_t, int64_t>{coded[i].dts, INT64_MIN});
+        const int64_t k = kest::frameIndexOfPts(at->second, start, tb, rate);
+        if (k >= 0 && k < p.frameCount_)
+            keyframes.push_back(k);
+    }
+    if (keyframes.empty())
+        return false;
+    std::sort(keyframes.begin(), keyframes.end());
+    keyframes.erase(std::unique(keyframes.begin(), keyframes.end()), keyframes.end());
     p.decodeTimes_ = std::move(times);
     p.videoStartPts_ = start;
-    p.keyframes_.clear();
-    for (const Coded& c : coded) {
-        if (c.key)
-            p.keyframes_.push_back(p.frameIndexOfPts(*p.presentationTimeOfDecodeTime(c.dts)));
-    }
-    std::sort(p.keyframes_.begin(), p.keyframes_.end());
-    std::erase_if(p.keyframes_, [&](int64_t k) { return k < 0 || k >= p.frameCount_; });
-    return !p.keyframes_.empty();
+    p.keyframes_ = std::move(keyframes);
+    return true;
 }
 
 bool KestMediaProbeBuilder::scanPackets(AVFormatContext* fmt, KestMediaProbe& p) {
