@@ -65,4 +65,35 @@ inline FrameCodedClip::Options mjpegAvi() {
     return o;
 }
 
+// MPEG-4 part 2 with 2 B-frames in AVI: the container stores decode times only.
+inline FrameCodedClip::Options mpeg4Avi() {
+    FrameCodedClip::Options o;
+    o.codec = Codec::Mpeg4;
+    o.container = Container::Avi;
+    o.frames = 60;
+    o.gop = 12;
+    o.bFrames = 2;
+    o.rateNum = 30;
+    o.rateDen = 1;
+    return o;
+}
+// H.264 in MP4 whose display matrix turns the pictures clockwise by `degrees`.
+inline FrameCodedClip::Options h264Rotated(int degrees) {
+    FrameCodedClip::Options o;
+    o.frames = 30;
+    o.gop = 10;
+    o.rotation = degrees;
+    return o;
+}
+// H.264 in MP4 at a variable rate averaging 30 fps (durations alternate 1.6 and 0.4 periods).
+inline FrameCodedClip::Options h264VariableRate() {
+    FrameCodedClip::Options o;
+    o.frames = 60;
+    o.gop = 12;
+    o.rateNum = 30;
+    o.rateDen = 1;
+    o.variableRate = true;
+    return o;
+}
+
 }  // namespace kestfixtures

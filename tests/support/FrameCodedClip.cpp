@@ -10,6 +10,7 @@
 #include <mutex>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -68,9 +69,10 @@ struct Writer {
         if (!codec)
             return fail("no video encoder");
         venc.reset(avcodec_alloc_context3(codec));
-        venc->width = o.width;
-        venc->height = o.height;
-        venc->time_base = AVRational{o.rateDen, o.rateNum};
+        venc->width = storedWidth();
+        venc->height = storedHeight();
+        // Variable rate: times in fifths of a frame period.
+        venc->time_base = AVRational{o.rateDen, o.variableRate ? 5 * o.rateNum : o.rateNum};
         venc->framerate = AVRational{o.rateNum, o.rateDen};
         venc->pix_fmt =
             o.codec == FrameCodedClip::Codec::Mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
@@ -100,8 +102,48 @@ struct Writer {
         avcodec_parameters_from_context(vst->codecpar, venc.get());
         vst->time_base = venc->time_base;
         vst->avg_frame_rate = venc->framerate;
-        vst->r_frame_rate = venc->framerate;
+        if (!o.variableRate)
+            vst->r_frame_rate = venc->framerate;
+        if (o.rotation != 0) {
+            auto* matrix = static_cast<int32_t*>(av_malloc(9 * sizeof(int32_t)));
+            if (!matrix)
+                return fail("display matrix");
+            av_display_rotation_set(matrix, o.rotation);  // a clockwise turn
+            if (av_stream_add_side_data(vst, AV_PKT_DATA_DISPLAYMATRIX,
+                                        reinterpret_cast<uint8_t*>(matrix),
+                                        9 * sizeof(int32_t)) < 0) {
+                av_free(matrix);
+                return fail("display matrix");
+            }
+        }
         return true;
+    }
+
+    bool turned() const { return o.rotation == 90 || o.rotation == 270; }
+    int storedWidth() const { return turned() ? o.height : o.width; }
+    int storedHeight() const { return turned() ? o.width : o.height; }
+
+    // The displayed position of stored pixel (sx, sy) once turned clockwise by o.rotation.
+    void displayed(int sx, int sy, int& x, int& y) const {
+        const int w = storedWidth();
+        const int h = storedHeight();
+        switch (o.rotation) {
+            case 90:
+                x = h - 1 - sy;
+                y = sx;
+                break;
+            case 180:
+                x = w - 1 - sx;
+                y = h - 1 - sy;
+                break;
+            case 270:
+                x = sy;
+                y = w - 1 - sx;
+                break;
+            default:
+                x = sx;
+                y = sy;
+        }
     }
 
     bool openAudio() {
@@ -143,25 +185,28 @@ struct Writer {
 
     bool writeVideoFrame(int n) {
         kest::FramePtr f = kest::makeFrame();
-        f->width = o.width;
-        f->height = o.height;
+        f->width = storedWidth();
+        f->height = storedHeight();
         f->format = venc->pix_fmt;
         if (av_frame_get_buffer(f.get(), 0) < 0)
             return fail("frame buffer");
-        for (int y = 0; y < o.height; ++y) {
-            const int row = y * FrameCodedClip::kRows / o.height;
-            for (int x = 0; x < o.width; ++x) {
+        for (int sy = 0; sy < f->height; ++sy) {
+            for (int sx = 0; sx < f->width; ++sx) {
+                int x = 0;
+                int y = 0;
+                displayed(sx, sy, x, y);
+                const int row = y * FrameCodedClip::kRows / o.height;
                 const int col = x * FrameCodedClip::kColumns / o.width;
                 const int bit = FrameCodedClip::cellBit(n, row * FrameCodedClip::kColumns + col);
-                f->data[0][y * f->linesize[0] + x] = uint8_t(bit ? kWhite : kBlack);
+                f->data[0][sy * f->linesize[0] + sx] = uint8_t(bit ? kWhite : kBlack);
             }
         }
         for (int p = 1; p < 3; ++p) {
-            for (int y = 0; y < (o.height + 1) / 2; ++y) {
-                std::fill_n(f->data[p] + y * f->linesize[p], (o.width + 1) / 2, uint8_t(128));
+            for (int y = 0; y < (f->height + 1) / 2; ++y) {
+                std::fill_n(f->data[p] + y * f->linesize[p], (f->width + 1) / 2, uint8_t(128));
             }
         }
-        f->pts = n;
+        f->pts = o.variableRate ? 5 * n + (n % 2) * 3 : n;
         if (int err = avcodec_send_frame(venc.get(), f.get()); err < 0)
             return fail("send", err);
         return drain(venc.get(), vst);
@@ -315,10 +360,11 @@ int FrameCodedClip::cellBit(int number, int cell) {
 
 std::string FrameCodedClip::Options::key() const {
     char buf[256];
-    std::snprintf(buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d-cv%d",
-                  int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
-                  openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes",
-                  faststart ? 1 : 0, truncated ? 1 : 0, coverArt ? 1 : 0);
+    std::snprintf(
+        buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d-cv%d-rot%d-vfr%d",
+        int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
+        openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes", faststart ? 1 : 0,
+        truncated ? 1 : 0, coverArt ? 1 : 0, rotation, variableRate ? 1 : 0);
     std::string s = buf;
     static const char* ext[] = {".mp4", ".mov", ".mkv", ".avi"};
     return s + ext[int(container)];

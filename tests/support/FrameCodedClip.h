@@ -34,6 +34,13 @@ class FrameCodedClip {
         bool coverArt = false;   // MP4: a 640 x 480 JPEG cover picture as its own stream
         bool faststart = false;  // MP4/MOV: sample index at the front of the file
         bool truncated = false;  // the finished file cut to half its size
+        // MP4/MOV: the display matrix turns the stored pictures clockwise by this many degrees
+        // (0, 90, 180, 270); they are stored turned the other way, so shown upright they carry
+        // their number.
+        int rotation = 0;
+        // Odd frames show 0.6 frame periods late (durations alternate 1.6 and 0.4 periods, the
+        // average rate stays rateNum / rateDen), so rounding times to the rate pairs them up.
+        bool variableRate = false;
 
         std::string key() const;
     };

@@ -14,6 +14,10 @@ extern "C" {
 namespace {
 // Audio decoded before the wanted sample after a seek, so the codec's overlap is warmed up.
 constexpr int64_t kSeekPreRollSamples = 4096;
+// A frame starting further than this after the samples so far follows lost samples.
+constexpr int64_t kGapSamples = 256;
+// Decode failures in a row after which the audio is given up (silence from there).
+constexpr int kMaxErrorsInARow = 64;
 }  // namespace
 
 struct KestAudioReader::State {
@@ -30,6 +34,7 @@ struct KestAudioReader::State {
     bool positioned = false;       // carryStart is known
     bool ended = false;            // the decoder gave all it has
     bool flushed = false;          // the end of the file was sent to the decoder
+    bool packetHeld = false;       // pkt was refused (EAGAIN) and is sent again
     int bytesPerFrame = 0;
 
     int64_t carryEnd() const { return carryStart + int64_t(carry.size()) / bytesPerFrame; }
@@ -103,11 +108,16 @@ bool KestAudioReader::seekTo(int64_t sample) {
     s.positioned = false;
     s.ended = false;
     s.flushed = false;
+    if (s.packetHeld) {
+        av_packet_unref(s.pkt.get());
+        s.packetHeld = false;
+    }
     return true;
 }
 
 bool KestAudioReader::decodeMore() {
     State& s = *s_;
+    int errorsInARow = 0;
     for (;;) {
         int err = avcodec_receive_frame(s.dec.get(), s.frame.get());
         if (err == AVERROR(EAGAIN)) {
@@ -115,15 +125,36 @@ bool KestAudioReader::decodeMore() {
                 s.ended = true;
                 return false;
             }
-            err = av_read_frame(s.fmt.get(), s.pkt.get());
-            if (err < 0) {
-                s.flushed = true;
-                avcodec_send_packet(s.dec.get(), nullptr);
+            if (!s.packetHeld) {
+                err = av_read_frame(s.fmt.get(), s.pkt.get());
+                if (err < 0) {
+                    s.flushed = true;
+                    avcodec_send_packet(s.dec.get(), nullptr);
+                    continue;
+                }
+                if (s.pkt->stream_index != s.stream) {
+                    av_packet_unref(s.pkt.get());
+                    continue;
+                }
+            }
+            s.packetHeld = false;
+            err = avcodec_send_packet(s.dec.get(), s.pkt.get());
+            if (err == AVERROR(EAGAIN)) {
+                s.packetHeld = true;  // taken once a frame is received: sent again then
                 continue;
             }
-            if (s.pkt->stream_index == s.stream)
-                avcodec_send_packet(s.dec.get(), s.pkt.get());
             av_packet_unref(s.pkt.get());
+            if (err < 0) {
+                // A damaged packet costs its samples; the gap is filled with silence below.
+                std::fprintf(stderr, "Kest: audio packet skipped: %s\n",
+                             kest::errorText(err).c_str());
+            }
+            continue;
+        }
+        if (err < 0 && err != AVERROR_EOF && ++errorsInARow <= kMaxErrorsInARow) {
+            // A frame that failed to decode: the decoder goes on with the packets after it
+            // (or, draining, with what it still holds).
+            std::fprintf(stderr, "Kest: audio frame lost: %s\n", kest::errorText(err).c_str());
             continue;
         }
         if (err < 0) {
@@ -146,39 +177,58 @@ bool KestAudioReader::decodeMore() {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, channels_);
             AVChannelLayout inLayout;
+            int layoutErr = 0;
             if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
                 av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
             } else {
-                av_channel_layout_copy(&inLayout, &f->ch_layout);
+                layoutErr = av_channel_layout_copy(&inLayout, &f->ch_layout);
             }
             SwrContext* swr = nullptr;
             const AVSampleFormat outFormat =
                 options_.format == KestSampleFormat::Float ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
-            err = swr_alloc_set_opts2(&swr, &outLayout, outFormat, sampleRate_, &inLayout,
-                                      AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+            err = layoutErr < 0
+                      ? layoutErr
+                      : swr_alloc_set_opts2(&swr, &outLayout, outFormat, sampleRate_, &inLayout,
+                                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
             av_channel_layout_uninit(&inLayout);
             av_channel_layout_uninit(&outLayout);
             s.swr.reset(swr);
-            if (err < 0 || swr_init(swr) < 0) {
-                std::fprintf(stderr, "Kest: cannot set up the audio resampler\n");
+            if (err >= 0)
+                err = swr_init(swr);
+            if (err < 0) {
+                std::fprintf(stderr, "Kest: cannot set up the audio resampler: %s\n",
+                             kest::errorText(err).c_str());
+                s.swr.reset();
                 s.ended = true;
                 av_frame_unref(f);
                 return false;
             }
         }
+        const int64_t t = f->best_effort_timestamp;
+        const int64_t at =
+            t != AV_NOPTS_VALUE
+                ? av_rescale_q(t, s.timeBase, AVRational{1, sampleRate_}) - s.videoStartSample
+                : (s.positioned ? s.carryEnd() : 0);
         if (!s.positioned) {
-            const int64_t t =
-                f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : 0;
-            s.carryStart =
-                av_rescale_q(t, s.timeBase, AVRational{1, sampleRate_}) - s.videoStartSample;
+            s.carryStart = at;
             s.positioned = true;
+        } else if (at - s.carryEnd() > kGapSamples) {
+            // Samples lost before this frame (a damaged packet): silence keeps the rest in time.
+            s.carry.resize(s.carry.size() + size_t(at - s.carryEnd()) * s.bytesPerFrame, 0);
         }
         const int room = swr_get_out_samples(s.swr.get(), f->nb_samples);
+        if (room < 0) {
+            std::fprintf(stderr, "Kest: audio resampler: %s\n", kest::errorText(room).c_str());
+            av_frame_unref(f);
+            return true;
+        }
         const size_t old = s.carry.size();
-        s.carry.resize(old + size_t(std::max(0, room)) * s.bytesPerFrame);
+        s.carry.resize(old + size_t(room) * s.bytesPerFrame);
         uint8_t* out = s.carry.data() + old;
         const int n = swr_convert(s.swr.get(), &out, room,
                                   const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        if (n < 0)
+            std::fprintf(stderr, "Kest: audio resampler: %s\n", kest::errorText(n).c_str());
         s.carry.resize(old + size_t(std::max(0, n)) * s.bytesPerFrame);
         av_frame_unref(f);
         return true;

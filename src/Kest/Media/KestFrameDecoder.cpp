@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include "Kest/Media/KestLocalInput.h"
+
+namespace {
+// Decode failures in a row after which the stream is given up.
+constexpr int kMaxErrorsInARow = 64;
+// Pictures at the end of the data that may stand in for missing ones: at most a decoder's
+// reordering depth.
+constexpr int64_t kMaxMissingAtEnd = 16;
+}  // namespace
 
 std::unique_ptr<KestFrameDecoder> KestFrameDecoder::open(
     std::shared_ptr<const KestMediaProbe> probe, int threads) {
@@ -27,15 +39,20 @@ std::unique_ptr<KestFrameDecoder> KestFrameDecoder::open(
     d->fmt_ = std::move(in.fmt);
     d->dec_ = std::move(in.dec);
     d->pkt_ = kest::makePacket();
-    d->timeBase_ = d->fmt_->streams[probe->videoStream()]->time_base;
-    d->rate_ = AVRational{int(probe->frameRate().num), int(probe->frameRate().den)};
     d->keyframes_ = probe->keyframes();
     d->probe_ = std::move(probe);
     return d;
 }
 
 int64_t KestFrameDecoder::indexOf(int64_t pts) const {
-    return kest::frameIndexOfPts(pts, probe_->videoStartPts(), timeBase_, rate_);
+    return probe_->frameIndexOfPts(pts);
+}
+
+int64_t KestFrameDecoder::pictureBytes() const {
+    const int size = dec_->pix_fmt != AV_PIX_FMT_NONE
+                         ? av_image_get_buffer_size(dec_->pix_fmt, dec_->width, dec_->height, 1)
+                         : -1;
+    return size > 0 ? size : int64_t(dec_->width) * dec_->height * 4;
 }
 
 int64_t KestFrameDecoder::keyframeAtOrBefore(int64_t index) const {
@@ -48,8 +65,11 @@ int KestFrameDecoder::readVideoPacket(AVPacket* pkt) {
         const int err = av_read_frame(fmt_.get(), pkt);
         if (err < 0)
             return err;
-        if (pkt->stream_index == probe_->videoStream())
+        if (pkt->stream_index == probe_->videoStream()) {
+            if (probe_->timesFromDecodeOrder())
+                pkt->pts = probe_->presentationTimeOfDecodeTime(pkt->dts).value_or(AV_NOPTS_VALUE);
             return 0;
+        }
         av_packet_unref(pkt);
     }
 }
@@ -79,8 +99,7 @@ bool KestFrameDecoder::seekFor(int64_t index) {
         if (ki < 0 || keyframes_[ki] <= 0) {
             seekToStart();
         } else {
-            const int64_t ts =
-                kest::ptsOfFrameIndex(keyframes_[ki], probe_->videoStartPts(), timeBase_, rate_);
+            const int64_t ts = probe_->ptsOfFrameIndex(keyframes_[ki]);
             if (av_seek_frame(fmt_.get(), probe_->videoStream(), ts, AVSEEK_FLAG_BACKWARD) < 0) {
                 seekToStart();
                 ki = -1;
@@ -125,10 +144,14 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::next() {
         return d;
     }
     kest::FramePtr frame = kest::makeFrame();
+    int errorsInARow = 0;
     for (;;) {
         int err = avcodec_receive_frame(dec_.get(), frame.get());
         if (err == 0) {
-            const int64_t t = frame->best_effort_timestamp;
+            // The packet's own presentation time travels with its picture; the decoder's guess
+            // from decode times only where the packet had none.
+            const int64_t t =
+                frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
             const int64_t index = t != AV_NOPTS_VALUE ? indexOf(t) : lastIndex_ + 1;
             if (index < 0) {  // before the first shown picture (edit list pre-roll)
                 av_frame_unref(frame.get());
@@ -137,12 +160,22 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::next() {
             lastIndex_ = index;
             return Decoded{std::move(frame), index};
         }
-        if (err != AVERROR(EAGAIN))
-            return std::nullopt;  // end of stream or a hard error
+        if (err == AVERROR_EOF)
+            return std::nullopt;
+        if (err != AVERROR(EAGAIN)) {
+            // A picture that failed to decode (a frame thread reports it here): the decoder
+            // still holds the pictures after it, so go on feeding and draining it.
+            std::fprintf(stderr, "Kest: video picture lost: %s\n", kest::errorText(err).c_str());
+            if (++errorsInARow > kMaxErrorsInARow)
+                return std::nullopt;
+            if (flushed_)
+                continue;
+        }
         if (!havePeeked_) {
             if (flushed_)
                 return std::nullopt;
             if (readVideoPacket(pkt_.get()) < 0) {
+                // The end of the file, or the end of what a cut-short file holds: drain.
                 flushed_ = true;
                 avcodec_send_packet(dec_.get(), nullptr);
                 continue;
@@ -150,8 +183,13 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::next() {
         }
         havePeeked_ = false;
         err = avcodec_send_packet(dec_.get(), pkt_.get());
+        if (err == AVERROR(EAGAIN)) {
+            // Not taken until a picture is received: keep it and send it again.
+            havePeeked_ = true;
+            continue;
+        }
         av_packet_unref(pkt_.get());
-        if (err < 0 && err != AVERROR(EAGAIN)) {
+        if (err < 0) {
             // A damaged packet costs its picture, not the stream.
             std::fprintf(stderr, "Kest: video packet skipped: %s\n", kest::errorText(err).c_str());
         }
@@ -166,31 +204,55 @@ std::optional<KestFrameDecoder::Decoded> KestFrameDecoder::decodeTo(int64_t inde
     // (so sequential reading runs through keyframes without flushing the decoder).
     const bool forward =
         lastIndex_ >= 0 && index > lastIndex_ && keyframeAtOrBefore(index) <= ahead + 1;
-    if (!forward && !seekFor(index))
-        return std::nullopt;
+    if (!forward) {
+        lastGiven_.reset();
+        if (!seekFor(index))
+            return std::nullopt;
+    }
 
     std::optional<Decoded> held;
     for (;;) {
         std::optional<Decoded> d = next();
         if (!d) {
-            if (held)
-                held->index = index;
-            return held;
+            // The file gives no picture from here on (cut short, or its last pictures'
+            // references lost): the nearest earlier whole picture stands in.
+            if (!held && lastGiven_)
+                held = Decoded{kest::FramePtr(av_frame_clone(lastGiven_.get())), lastGivenShows_};
+            // Only a few pictures can be missing where the data ends (those shown before
+            // pictures decoded earlier); more means the file changed since it was probed.
+            if (!held || !held->frame || index - held->index > kMaxMissingAtEnd)
+                return std::nullopt;
+            probe_->reportMissingPictures();
+            const int64_t shows = held->index;
+            held->index = index;
+            return given(std::move(*held), shows);
         }
         if (d->index < index) {
             held = std::move(d);
             continue;
         }
         if (d->index == index)
-            return d;
-        // `index` is missing from the stream: stand in its nearest picture, keep the one read.
+            return given(std::move(*d), index);
+        // `index` is missing from the stream: stand in its nearest earlier picture (the first
+        // one read when there is none), keep the one read.
         Decoded stand;
         stand.index = index;
-        stand.frame.reset(av_frame_clone(held ? held->frame.get() : d->frame.get()));
+        const AVFrame* nearest = held         ? held->frame.get()
+                                 : lastGiven_ ? lastGiven_.get()
+                                              : d->frame.get();
+        const int64_t shows = held ? held->index : lastGiven_ ? lastGivenShows_ : d->index;
+        stand.frame.reset(av_frame_clone(nearest));
+        probe_->reportMissingPictures();
         pending_ = std::move(d);
         lastIndex_ = index;
         if (!stand.frame)
             return std::nullopt;
-        return stand;
+        return given(std::move(stand), shows);
     }
+}
+
+KestFrameDecoder::Decoded KestFrameDecoder::given(Decoded d, int64_t shows) {
+    lastGiven_.reset(av_frame_clone(d.frame.get()));
+    lastGivenShows_ = shows;
+    return d;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The video decoding core shared by KestFrameSource and KestReverseReader: seeks to the keyframe
-// at or before a frame, decodes forward and labels each picture with its source frame index.
+// at or before a frame, decodes forward and labels each picture with its source frame index
+// (KestMediaProbe::frameIndexOfPts of the picture's packet time).
 // Engine-internal (names FFmpeg types). Not thread-safe: one owner uses it from one thread at a
 // time.
 
@@ -30,8 +31,9 @@ class KestFrameDecoder {
 
     // The picture of source frame `index` (0 <= index < frameCount). Decodes forward without a
     // seek when `index` lies ahead in the current keyframe interval, else seeks. A frame the
-    // file does not give (a gap, or pictures before the first decodable one) is stood in for by
-    // its nearest earlier picture, or the first one. Nothing on a decode failure.
+    // file does not give (a gap, pictures before the first decodable one, an index entry whose
+    // data is cut off) is stood in for by its nearest earlier picture, or the first one; cut-off
+    // data is logged once per file. Nothing when no picture at all can be had.
     std::optional<Decoded> decodeTo(int64_t index);
 
     // The last keyframe at or before `index`, with positions learnt while decoding (an open
@@ -41,6 +43,10 @@ class KestFrameDecoder {
     // Index of the last picture decoded, -1 after a seek or before the first.
     int64_t position() const { return lastIndex_; }
 
+    // About the bytes one decoded picture holds: from the stream's coded size and pixel format,
+    // 4 bytes a pixel where the format is unknown.
+    int64_t pictureBytes() const;
+
   private:
     KestFrameDecoder() = default;
     bool seekFor(int64_t index);
@@ -48,6 +54,8 @@ class KestFrameDecoder {
     std::optional<Decoded> next();
     int readVideoPacket(AVPacket* pkt);
     int64_t indexOf(int64_t pts) const;
+    // Remembers the picture handed out; `shows` is the frame it really is.
+    Decoded given(Decoded d, int64_t shows);
 
     std::shared_ptr<const KestMediaProbe> probe_;
     kest::FormatContextPtr fmt_;
@@ -57,7 +65,7 @@ class KestFrameDecoder {
     bool flushed_ = false;            // the end of the file was sent to the decoder
     std::optional<Decoded> pending_;  // a picture read ahead while looking for a missing one
     int64_t lastIndex_ = -1;
+    kest::FramePtr lastGiven_;  // the last picture handed out since the last seek
+    int64_t lastGivenShows_ = -1;
     std::vector<int64_t> keyframes_;
-    AVRational timeBase_{1, 1};
-    AVRational rate_{1, 1};
 };

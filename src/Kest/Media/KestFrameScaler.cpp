@@ -1,5 +1,8 @@
 #include "Kest/Media/KestFrameScaler.h"
 
+#include <cstdio>
+#include <utility>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -61,18 +64,29 @@ SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat
     SwsContext* ctx = sws_.get();
     if (!ctx)
         return nullptr;
-    av_opt_set_int(ctx, "srcw", srcW, 0);
-    av_opt_set_int(ctx, "srch", srcH, 0);
-    av_opt_set_int(ctx, "src_format", srcFormat, 0);
-    av_opt_set_int(ctx, "dstw", dstW, 0);
-    av_opt_set_int(ctx, "dsth", dstH, 0);
-    av_opt_set_int(ctx, "dst_format", dstFormat, 0);
-    av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
     // Source range as the picture says; out: full range for RGBA, limited for YUV.
-    av_opt_set_int(ctx, "src_range", fullRange ? 1 : 0, 0);
-    av_opt_set_int(ctx, "dst_range", dstFormat == AV_PIX_FMT_RGBA ? 1 : 0, 0);
-    av_opt_set_int(ctx, "threads", kScaleThreads, 0);
-    if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+    const std::pair<const char*, int64_t> options[] = {
+        {"srcw", srcW},
+        {"srch", srcH},
+        {"src_format", srcFormat},
+        {"dstw", dstW},
+        {"dsth", dstH},
+        {"dst_format", dstFormat},
+        {"sws_flags", SWS_BILINEAR},
+        {"src_range", fullRange ? 1 : 0},
+        {"dst_range", dstFormat == AV_PIX_FMT_RGBA ? 1 : 0},
+        {"threads", kScaleThreads},
+    };
+    for (const auto& [name, value] : options) {
+        if (const int err = av_opt_set_int(ctx, name, value, 0); err < 0) {
+            std::fprintf(stderr, "Kest: scaler option %s: %s\n", name,
+                         kest::errorText(err).c_str());
+            sws_.reset();
+            return nullptr;
+        }
+    }
+    if (const int err = sws_init_context(ctx, nullptr, nullptr); err < 0) {
+        std::fprintf(stderr, "Kest: cannot set up the scaler: %s\n", kest::errorText(err).c_str());
         sws_.reset();
         return nullptr;
     }
@@ -81,6 +95,10 @@ SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat
     const int size = av_image_get_buffer_size(dstFormat, dstW, dstH, kRowAlign);
     if (size > 0)
         pool_.reset(av_buffer_pool_init(size_t(size) + kBufferPadding, av_buffer_alloc));
+    if (!pool_) {  // no output buffers: nothing can be converted
+        sws_.reset();
+        return nullptr;
+    }
     return ctx;
 }
 
@@ -120,8 +138,10 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
         av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, out, w, h, kRowAlign) < 0)
         return nullptr;
     // The scaler reads the planes only; its frame API takes a non-const picture.
-    if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
+    if (const int err = sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)); err < 0) {
+        std::fprintf(stderr, "Kest: cannot scale a picture: %s\n", kest::errorText(err).c_str());
         return nullptr;
+    }
     return wrap(std::move(dst), index, format);
 }
 
@@ -150,8 +170,10 @@ KestVideoFramePtr KestFrameScaler::convertToPicture(SwsContext* ctx, const AVFra
     }
     dst->data[0] = pic->pixels.data();
     dst->linesize[0] = pic->stride;
-    if (sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)) < 0)
+    if (const int err = sws_scale_frame(ctx, dst.get(), const_cast<AVFrame*>(picture)); err < 0) {
+        std::fprintf(stderr, "Kest: cannot scale a picture: %s\n", kest::errorText(err).c_str());
         return nullptr;
+    }
     dst.reset();
     const uint8_t* planes[3] = {pic->pixels.data(), nullptr, nullptr};
     const int strides[3] = {pic->stride, 0, 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kest/Media/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameRotator.h"
 #include "Kest/Media/KestFrameScaler.h"
 
 std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const KestMediaProbe> probe,
@@ -12,6 +13,7 @@ std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const Kes
     if (!decoder)
         return nullptr;
     std::unique_ptr<KestFrameSource> s(new KestFrameSource());
+    s->rotator_ = std::make_unique<KestFrameRotator>(decoder->probe().rotation());
     s->decoder_ = std::move(decoder);
     s->scaler_ = std::make_unique<KestFrameScaler>();
     s->options_ = options;
@@ -58,7 +60,10 @@ KestVideoFramePtr KestFrameSource::frameAt(int64_t index) {
     std::optional<KestFrameDecoder::Decoded> d = decoder_->decodeTo(index);
     if (!d)
         return nullptr;
-    last_ =
-        scaler_->convert(d->frame.get(), index, options_.width, options_.height, options_.format);
+    kest::FramePtr upright;
+    if (rotator_->turns() && !(upright = rotator_->upright(d->frame.get())))
+        return nullptr;
+    last_ = scaler_->convert(upright ? upright.get() : d->frame.get(), index, options_.width,
+                             options_.height, options_.format);
     return last_;
 }

@@ -17,6 +17,7 @@
 #include "Kest/Media/KestVideoFrame.h"
 
 class KestFrameDecoder;
+class KestFrameRotator;
 class KestFrameScaler;
 
 class KestFrameSource {
@@ -44,15 +45,16 @@ class KestFrameSource {
     void setRenderSize(int width, int height);
     void setPixelFormat(KestPixelFormat format);
 
-    // Source frame `index`, carrying that index. Null when `index` is outside [0, frameCount)
-    // or the file cannot give it (e.g. cut off). A frame missing from the stream is stood in
-    // for by its nearest earlier picture.
+    // Source frame `index`, carrying that index, upright (the probe's rotation applied). Null
+    // when `index` is outside [0, frameCount) or the file cannot give it. A frame missing from
+    // the stream (a gap, or data cut off) is stood in for by its nearest earlier picture.
     KestVideoFramePtr frameAt(int64_t index);
 
   private:
     KestFrameSource() = default;
 
     std::unique_ptr<KestFrameDecoder> decoder_;
+    std::unique_ptr<KestFrameRotator> rotator_;  // turns pictures upright before scaling
     std::unique_ptr<KestFrameScaler> scaler_;
     Options options_;
     KestVideoFramePtr last_;  // the last frame given, answered again without decoding

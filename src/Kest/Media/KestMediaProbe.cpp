@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestLocalInput.h"
@@ -102,6 +107,30 @@ AVRational exactFrameRate(const AVStream* st) {
     return AVRational{0, 1};
 }
 
+// Clockwise quarter turns, in degrees, that show the stream's pictures upright.
+int displayRotation(const AVStream* st) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    // The matrix turns counterclockwise; a NaN (degenerate matrix) means no turn.
+    const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (!std::isfinite(ccw))
+        return 0;
+    const long quarter = std::lround(-ccw / 90.0);
+    return int(((quarter % 4) + 4) % 4) * 90;
+}
+
+// Codecs whose B-frames are never references, so that a reference picture is shown right before
+// the next reference picture in decode order and a B-frame right after the reference before it.
+bool hasSimpleReordering(AVCodecID id) {
+    return id == AV_CODEC_ID_MPEG4 || id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
+}
+
+struct ParserDeleter {
+    void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+};
+
 }  // namespace
 
 class KestMediaProbeBuilder {
@@ -111,6 +140,9 @@ class KestMediaProbeBuilder {
   private:
     static bool indexFromContainer(AVFormatContext* fmt, KestMediaProbe& p, int64_t fileSize);
     static bool scanPackets(AVFormatContext* fmt, KestMediaProbe& p);
+    static void useTrackTimes(const AVStream* st, const std::vector<int64_t>& times,
+                              KestMediaProbe& p);
+    static bool numberByDecodeOrder(AVFormatContext* fmt, KestMediaProbe& p);
 };
 
 std::optional<std::string> KestMediaProbe::localFilePath(const std::string& path) {
@@ -146,6 +178,56 @@ int64_t KestMediaProbe::keyframeAtOrBefore(int64_t frame) const {
     return *(it - 1);
 }
 
+int64_t KestMediaProbe::frameIndexOfPts(int64_t pts) const {
+    const AVRational tb{int(videoTimeBase_.num), int(videoTimeBase_.den)};
+    const AVRational rate{int(frameRate_.num), int(frameRate_.den)};
+    if (pictureTimes_.empty())
+        return kest::frameIndexOfPts(pts, videoStartPts_, tb, rate);
+    const int64_t t = pts - videoStartPts_;
+    if (t < pictureTimes_.front())
+        return -1;
+    if (t > pictureTimes_.back()) {
+        return int64_t(pictureTimes_.size()) - 1 +
+               std::max<int64_t>(1, kest::frameIndexOfPts(t, pictureTimes_.back(), tb, rate));
+    }
+    // The nearest picture: times from the decoder match the tables exactly.
+    const auto it = std::lower_bound(pictureTimes_.begin(), pictureTimes_.end(), t);
+    int64_t i = it - pictureTimes_.begin();
+    if (*it != t && i > 0 && t - pictureTimes_[i - 1] < *it - t)
+        --i;
+    return i;
+}
+
+int64_t KestMediaProbe::ptsOfFrameIndex(int64_t index) const {
+    const AVRational tb{int(videoTimeBase_.num), int(videoTimeBase_.den)};
+    const AVRational rate{int(frameRate_.num), int(frameRate_.den)};
+    if (pictureTimes_.empty())
+        return kest::ptsOfFrameIndex(index, videoStartPts_, tb, rate);
+    const int64_t last = int64_t(pictureTimes_.size()) - 1;
+    if (index < 0)
+        return kest::ptsOfFrameIndex(index, videoStartPts_, tb, rate);
+    if (index > last)
+        return kest::ptsOfFrameIndex(index - last, videoStartPts_ + pictureTimes_.back(), tb, rate);
+    return videoStartPts_ + pictureTimes_[size_t(index)];
+}
+
+std::optional<int64_t> KestMediaProbe::presentationTimeOfDecodeTime(int64_t dts) const {
+    const auto it = std::lower_bound(decodeTimes_.begin(), decodeTimes_.end(),
+                                     std::pair<int64_t, int64_t>{dts, INT64_MIN});
+    if (it == decodeTimes_.end() || it->first != dts)
+        return std::nullopt;
+    return it->second;
+}
+
+void KestMediaProbe::reportMissingPictures() const {
+    if (!missingReported_.exchange(true)) {
+        std::fprintf(stderr,
+                     "Kest: %s: the data of some pictures is missing (a gap, or the file cut "
+                     "short); they show the nearest earlier whole picture\n",
+                     path_.c_str());
+    }
+}
+
 std::shared_ptr<const KestMediaProbe> KestMediaProbe::open(const std::string& path) {
     const std::optional<std::string> abs = localFilePath(path);
     if (!abs)
@@ -171,8 +253,10 @@ std::shared_ptr<const KestMediaProbe> KestMediaProbeBuilder::build(
         return nullptr;
     const AVStream* vst = fmt->streams[p->videoStream_];
     const AVCodecParameters* vpar = vst->codecpar;
-    p->width_ = vpar->width;
-    p->height_ = vpar->height;
+    p->rotation_ = displayRotation(vst);
+    const bool turned = p->rotation_ == 90 || p->rotation_ == 270;
+    p->width_ = turned ? vpar->height : vpar->width;
+    p->height_ = turned ? vpar->width : vpar->height;
     const AVRational rate = exactFrameRate(vst);
     if (p->width_ <= 0 || p->height_ <= 0 || rate.num <= 0)
         return nullptr;
@@ -210,6 +294,12 @@ std::shared_ptr<const KestMediaProbe> KestMediaProbeBuilder::build(
     const int64_t fileSize = ::stat(absolutePath.c_str(), &sb) == 0 ? sb.st_size : 0;
     if (hasCompleteSampleIndex(fmt->iformat) && indexFromContainer(fmt.get(), *p, fileSize)) {
         p->indexedFromContainer_ = true;
+        // Without its picture types (no parser, nothing read) the clip keeps the index's
+        // numbering.
+        if (p->formatName_ == "avi" && hasSimpleReordering(vpar->codec_id) &&
+            vpar->video_delay > 0) {
+            numberByDecodeOrder(fmt.get(), *p);
+        }
     } else if (!scanPackets(fmt.get(), *p)) {
         return nullptr;
     }
@@ -242,11 +332,112 @@ bool KestMediaProbeBuilder::indexFromContainer(AVFormatContext* fmt, KestMediaPr
     // own tables say where the keyframes show (open GOPs), and agree on the count, use them.
     if (hasTrackTables(fmt->iformat)) {
         const std::optional<KestMp4SampleTable> table = KestMp4SampleTable::read(p.path_, st->id);
-        if (table && table->shownCount() == shown)
+        if (table && table->shownCount() == shown) {
             p.keyframes_ = table->keyframes();
+            useTrackTimes(st, table->presentationTimes(), p);
+        }
     }
     std::erase_if(p.keyframes_, [&](int64_t k) { return k >= p.frameCount_; });
     return p.frameCount_ > 0 && !p.keyframes_.empty();
+}
+
+void KestMediaProbeBuilder::useTrackTimes(const AVStream* st, const std::vector<int64_t>& times,
+                                          KestMediaProbe& p) {
+    if (times.empty())
+        return;
+    std::vector<int64_t> relative(times.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        relative[i] = times[i] - times.front();
+    const AVRational rate{int(p.frameRate_.num), int(p.frameRate_.den)};
+    bool onGrid = true;
+    for (size_t i = 0; i < relative.size() && onGrid; ++i)
+        onGrid = kest::frameIndexOfPts(relative[i], 0, st->time_base, rate) == int64_t(i);
+    if (onGrid)
+        return;  // constant rate: the rate rule numbers every picture
+    p.pictureTimes_ = std::move(relative);
+    // The clip's rate is the average: pictures over the track's duration.
+    const AVRational avg = st->avg_frame_rate;
+    if (avg.num > 0 && avg.den > 0) {
+        p.frameRate_ = {avg.num, avg.den};
+    } else if (st->duration > 0) {
+        AVRational r;
+        av_reduce(&r.num, &r.den, int64_t(p.pictureTimes_.size()) * st->time_base.den,
+                  st->duration * st->time_base.num, INT32_MAX);
+        if (r.num > 0 && r.den > 0)
+            p.frameRate_ = {r.num, r.den};
+    }
+}
+
+bool KestMediaProbeBuilder::numberByDecodeOrder(AVFormatContext* fmt, KestMediaProbe& p) {
+    const AVStream* st = fmt->streams[p.videoStream_];
+    std::unique_ptr<AVCodecParserContext, ParserDeleter> parser(
+        av_parser_init(st->codecpar->codec_id));
+    kest::CodecContextPtr ctx(avcodec_alloc_context3(nullptr));
+    if (!parser || !ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
+        return false;
+    parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        fmt->streams[i]->discard = int(i) == p.videoStream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    if (av_seek_frame(fmt, p.videoStream_, INT64_MIN, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, 0);
+    struct Coded {
+        int64_t dts;
+        int64_t duration;
+        bool bFrame;
+        bool key;
+    };
+    std::vector<Coded> coded;
+    kest::PacketPtr pkt = kest::makePacket();
+    while (av_read_frame(fmt, pkt.get()) >= 0) {
+        if (pkt->stream_index == p.videoStream_ && pkt->dts != AV_NOPTS_VALUE) {
+            uint8_t* out = nullptr;
+            int outSize = 0;
+            av_parser_parse2(parser.get(), ctx.get(), &out, &outSize, pkt->data, pkt->size,
+                             pkt->pts, pkt->dts, pkt->pos);
+            coded.push_back({pkt->dts, pkt->duration > 0 ? pkt->duration : 1,
+                             outSize > 0 && parser->pict_type == AV_PICTURE_TYPE_B,
+                             (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (coded.empty())
+        return false;
+    // A reference picture shows when the next one is decoded; a B-frame when it is decoded.
+    std::vector<std::pair<int64_t, int64_t>> times(coded.size());
+    int64_t nextReference = coded.back().dts + coded.back().duration;
+    for (size_t i = coded.size(); i-- > 0;) {
+        int64_t pts = coded[i].dts;
+        if (!coded[i].bFrame) {
+            pts = nextReference;
+            nextReference = coded[i].dts;
+        }
+        times[i] = {coded[i].dts, pts};
+    }
+    std::sort(times.begin(), times.end());
+    int64_t start = INT64_MAX;
+    for (const auto& t : times)
+        start = std::min(start, t.second);
+    const AVRational tb = st->time_base;
+    const AVRational rate{int(p.frameRate_.num), int(p.frameRate_.den)};
+    std::vector<int64_t> keyframes;
+    for (size_t i = 0; i < coded.size(); ++i) {
+        if (!coded[i].key)
+            continue;
+        const auto at = std::lower_bound(times.begin(), times.end(),
+                                         std::pair<int64_t, int64_t>{coded[i].dts, INT64_MIN});
+        const int64_t k = kest::frameIndexOfPts(at->second, start, tb, rate);
+        if (k >= 0 && k < p.frameCount_)
+            keyframes.push_back(k);
+    }
+    if (keyframes.empty())
+        return false;
+    std::sort(keyframes.begin(), keyframes.end());
+    keyframes.erase(std::unique(keyframes.begin(), keyframes.end()), keyframes.end());
+    p.decodeTimes_ = std::move(times);
+    p.videoStartPts_ = start;
+    p.keyframes_ = std::move(keyframes);
+    return true;
 }
 
 bool KestMediaProbeBuilder::scanPackets(AVFormatContext* fmt, KestMediaProbe& p) {

@@ -7,14 +7,24 @@
 // Thread contract: open() may run on any thread (the import queue); a probe is read-only
 // afterwards and may be shared between threads.
 //
-// Frame indexes: source frame n is the n-th picture in presentation order. A decoded picture's
-// index is its presentation time since the stream's first picture, times the frame rate,
-// rounded to the nearest integer (camera files are constant-rate).
+// Frame indexes: source frame n is the n-th picture in presentation order (frameIndexOfPts):
+// - constant rate: a picture's index is its presentation time since the stream's first picture,
+//   times the frame rate, rounded to the nearest integer;
+// - variable rate (MP4/MOV whose track tables put pictures off that grid): its rank among the
+//   presentation times of every picture in the track tables; the clip's rate is the average;
+// - AVI holding MPEG-1/2/4 video with B-frames stores decode times only: the probe reads the
+//   picture types and gives each decode time its presentation time
+//   (presentationTimeOfDecodeTime), which the readers put on the packets before decoding.
+//
+// Rotation: width() and height() are the displayed size; the readers turn every picture upright
+// (rotation()) before scaling it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kest/Runtime/KestRational.h"
@@ -34,9 +44,12 @@ class KestMediaProbe {
     std::string formatName() const { return formatName_; }
 
     // Video.
-    int width() const { return width_; }
+    int width() const { return width_; }  // displayed size, after rotation()
     int height() const { return height_; }
-    KestRational frameRate() const { return frameRate_; }
+    // Clockwise degrees (0, 90, 180 or 270) a decoded picture is turned to be shown upright, from
+    // the stream's display matrix (rounded to the nearest quarter turn).
+    int rotation() const { return rotation_; }
+    KestRational frameRate() const { return frameRate_; }  // the average rate where variable
     int64_t frameCount() const { return frameCount_; }
     // Ascending source frame indexes (presentation order) of the keyframes: decoding that
     // starts at the keyframe at or before frame n reaches n with every reference in place.
@@ -67,6 +80,24 @@ class KestMediaProbe {
     KestRational videoTimeBase() const { return videoTimeBase_; }
     int64_t videoStartPts() const { return videoStartPts_; }
 
+    // Source frame index of a presentation time (video time base); below 0 before the first
+    // picture, frameCount() or more past the last.
+    int64_t frameIndexOfPts(int64_t pts) const;
+    // Presentation time of source frame `index`, the inverse of frameIndexOfPts.
+    int64_t ptsOfFrameIndex(int64_t index) const;
+    // Whether the pictures are numbered by rank of their times (variable rate).
+    bool variableRate() const { return !pictureTimes_.empty(); }
+    // Whether packet times must be replaced by presentationTimeOfDecodeTime before decoding.
+    bool timesFromDecodeOrder() const { return !decodeTimes_.empty(); }
+    // The presentation time of the picture whose packet has decode time `dts`; nothing when the
+    // clip needs no such mapping or the probe saw no packet at that time.
+    std::optional<int64_t> presentationTimeOfDecodeTime(int64_t dts) const;
+
+    // Logs, once per file however many readers meet it, that pictures are missing (index
+    // entries whose data is cut off, or gaps); those frames read as the nearest earlier whole
+    // picture.
+    void reportMissingPictures() const;
+
     // The engine's four-character code: first character in the lowest byte ("H264" is
     // 0x34363248).
     static constexpr uint32_t fourCC(const char (&s)[5]) {
@@ -83,6 +114,7 @@ class KestMediaProbe {
     std::string formatName_;
     int width_ = 0;
     int height_ = 0;
+    int rotation_ = 0;
     KestRational frameRate_;
     int64_t frameCount_ = 0;
     std::vector<int64_t> keyframes_;
@@ -99,4 +131,9 @@ class KestMediaProbe {
     int audioStream_ = -1;
     KestRational videoTimeBase_;
     int64_t videoStartPts_ = 0;
+    // Variable rate: presentation time of every picture since the first, ascending.
+    std::vector<int64_t> pictureTimes_;
+    // Decode order numbering: (decode time, presentation time) of every packet, by decode time.
+    std::vector<std::pair<int64_t, int64_t>> decodeTimes_;
+    mutable std::atomic<bool> missingReported_{false};
 };

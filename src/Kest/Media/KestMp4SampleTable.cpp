@@ -281,9 +281,13 @@ std::optional<KestMp4SampleTable> KestMp4SampleTable::fromMoov(const std::vector
         std::vector<int64_t> rank(cts.size(), -1);
         for (size_t r = 0; r < order.size(); ++r)
             rank[order[r]] = int64_t(r);
+        std::vector<int64_t> times(order.size());
+        for (size_t r = 0; r < order.size(); ++r)
+            times[r] = cts[order[r]] - start;
 
         KestMp4SampleTable table;
         table.shownCount_ = int64_t(order.size());
+        table.presentationTimes_ = std::move(times);
         for (uint32_t s : sync) {
             if (rank[s] >= 0)
                 table.keyframes_.push_back(rank[s]);

@@ -26,6 +26,9 @@ class KestMp4SampleTable {
     // Presentation-order positions (0 = first shown picture) of the shown sync samples,
     // ascending.
     const std::vector<int64_t>& keyframes() const { return keyframes_; }
+    // Presentation times (media time scale, edit list start subtracted) of the shown samples,
+    // ascending.
+    const std::vector<int64_t>& presentationTimes() const { return presentationTimes_; }
 
   private:
     static std::optional<KestMp4SampleTable> fromMoov(const std::vector<uint8_t>& moov,
@@ -33,4 +36,5 @@ class KestMp4SampleTable {
 
     int64_t shownCount_ = 0;
     std::vector<int64_t> keyframes_;
+    std::vector<int64_t> presentationTimes_;
 };

@@ -18,7 +18,7 @@ using KestPropertyKey = uint32_t;
 namespace KestKey {
 
 namespace Source {
-inline constexpr KestPropertyKey kSource_Size = 0x01000001;       // size: decoded picture size
+inline constexpr KestPropertyKey kSource_Size = 0x01000001;       // size: displayed picture size
 inline constexpr KestPropertyKey kSource_Framerate = 0x01000002;  // rational: source frame rate
 }  // namespace Source
 

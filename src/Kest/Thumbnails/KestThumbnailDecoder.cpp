@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Kest/Media/KestFrameDecoder.h"
+#include "Kest/Media/KestFrameRotator.h"
 #include "Kest/Media/KestFrameScaler.h"
 #include "Kest/Media/KestLocalInput.h"
 
@@ -35,15 +36,14 @@ std::unique_ptr<KestThumbnailDecoder> KestThumbnailDecoder::open(
     d->frame_ = kest::makeFrame();
     d->width_ = width;
     d->height_ = height;
+    d->rotator_ = std::make_unique<KestFrameRotator>(probe->rotation());
     d->probe_ = std::move(probe);
     return d;
 }
 
 std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::keyframe(int64_t keyframe) {
     const KestMediaProbe& p = *probe_;
-    const AVRational tb{int(p.videoTimeBase().num), int(p.videoTimeBase().den)};
-    const AVRational rate{int(p.frameRate().num), int(p.frameRate().den)};
-    const int64_t ts = kest::ptsOfFrameIndex(keyframe, p.videoStartPts(), tb, rate);
+    const int64_t ts = p.ptsOfFrameIndex(keyframe);
     avcodec_flush_buffers(dec_.get());
     if (av_seek_frame(fmt_.get(), p.videoStream(), ts, AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
@@ -52,6 +52,10 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::keyframe(int6
         if (av_read_frame(fmt_.get(), pkt_.get()) < 0)
             break;
         if (pkt_->stream_index == p.videoStream() && (pkt_->flags & AV_PKT_FLAG_KEY)) {
+            if (p.timesFromDecodeOrder()) {
+                pkt_->pts = p.presentationTimeOfDecodeTime(pkt_->dts).value_or(AV_NOPTS_VALUE);
+            }
+            // The decoder was just flushed, so it takes the packet (no EAGAIN).
             sent = avcodec_send_packet(dec_.get(), pkt_.get()) >= 0;
         }
         av_packet_unref(pkt_.get());
@@ -66,10 +70,9 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::keyframe(int6
         if (err < 0)
             break;
         if (!result) {
-            const int64_t t = frame_->best_effort_timestamp;
-            const int64_t index = t != AV_NOPTS_VALUE
-                                      ? kest::frameIndexOfPts(t, p.videoStartPts(), tb, rate)
-                                      : keyframe;
+            const int64_t t =
+                frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+            const int64_t index = t != AV_NOPTS_VALUE ? p.frameIndexOfPts(t) : keyframe;
             result = scaled(frame_.get(), std::max<int64_t>(0, index));
         }
         av_frame_unref(frame_.get());
@@ -95,6 +98,12 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::scaled(const 
                                                                           int64_t index) {
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return std::nullopt;
+    kest::FramePtr upright;
+    if (rotator_->turns()) {
+        if (!(upright = rotator_->upright(picture)))
+            return std::nullopt;
+        picture = upright.get();
+    }
     bool fullRange = false;
     const AVPixelFormat in =
         KestFrameScaler::plainFormat(AVPixelFormat(picture->format), fullRange);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Decodes the pictures of one file's thumbnails: a keyframe alone (the decoder skips every
-// other frame) or an exact frame, scaled to the thumbnail size as 32-bit B, G, R, A pixels with
-// the rows bottom-up. Engine-internal (names FFmpeg types). Not thread-safe: the snapshot
-// stream's worker thread owns it.
+// other frame) or an exact frame, turned upright and scaled to the thumbnail size as 32-bit B, G,
+// R, A pixels with the rows bottom-up. Engine-internal (names FFmpeg types). Not thread-safe: the
+// snapshot stream's worker thread owns it.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "Kest/Media/KestMediaProbe.h"
 
 class KestFrameDecoder;
+class KestFrameRotator;
 
 class KestThumbnailDecoder {
   public:
@@ -49,6 +50,7 @@ class KestThumbnailDecoder {
     kest::FramePtr frame_;
     kest::SwsContextPtr sws_;
     std::vector<uint8_t> topDown_;
-    std::unique_ptr<KestFrameDecoder> exact_;  // opened on the first exact request
+    std::unique_ptr<KestFrameDecoder> exact_;    // opened on the first exact request
+    std::unique_ptr<KestFrameRotator> rotator_;  // turns pictures upright before scaling
     bool exactFailed_ = false;
 };

@@ -255,6 +255,59 @@ TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
     }
 }
 
+// Camera clips whose pictures are not numbered by plain times, or stored turned: each exported
+// frame is the source frame the time map names, upright, and the output carries no rotation.
+TEST(KestMediaEncoder, ExportsCameraClipsFrameForFrameAndUpright) {
+    FrameCodedClip::Options turned = sixtyFrames();
+    turned.rotation = 270;
+    const std::pair<const char*, FrameCodedClip::Options> clips[] = {
+        {"mpeg4 avi b-frames", mpeg4Avi()},
+        {"variable rate", h264VariableRate()},
+        {"turned 270", turned},
+    };
+    for (const auto& [name, clip] : clips) {
+        SCOPED_TRACE(name);
+        Timeline t = open(clip);
+        ASSERT_TRUE(t.state);
+        addMarks(t.base.get());
+        const kest::KestTimeMap map = t.state->timeMapSnapshot();
+        const KestRational sourceRate = t.state->probe().frameRate();
+        TempDir dir;
+        const QString output = dir.file("out.mp4");
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+
+        auto probe = KestMediaProbe::open(output.toStdString());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->rotation(), 0);
+        EXPECT_EQ(probe->width(), 160);
+        EXPECT_EQ(probe->height(), 120);
+        const int64_t frames = kest::outputFrameCount(map.renderDuration(), sourceRate, {30, 1});
+        ASSERT_EQ(probe->frameCount(), frames);
+        auto source = KestFrameSource::open(probe, {});
+        ASSERT_TRUE(source);
+        int wrong = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            auto frame = source->frameAt(i);
+            ASSERT_TRUE(frame) << i;
+            const int64_t r = kest::renderFrameForOutput(i, sourceRate, {30, 1});
+            const int64_t expected = map.locate(r).sourceFrame;
+            if (FrameCodedClip::readFrameNumber(*frame) != expected) {
+                ADD_FAILURE() << "output frame " << i << ", rendered " << r << ", source "
+                              << expected;
+                ++wrong;
+            }
+            if (wrong > 3)
+                break;
+        }
+    }
+}
+
 TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
     Timeline t = open(sixtyFrames());
     ASSERT_TRUE(t.state);

@@ -90,6 +90,22 @@ TEST(KestTimeline, OpensAClipAndAnswersItsProperties) {
     EXPECT_EQ(state->renderSize().width, 64);
 }
 
+TEST(KestTimeline, ATurnedClipReportsItsDisplayedSize) {
+    // Stored 120 x 160, shown a quarter turn clockwise: the source and render sizes are 160 x 120.
+    FrameCodedClip::Options o;
+    o.frames = 12;
+    o.rotation = 90;
+    auto timeline = open(FrameCodedClip::make(o));
+    ASSERT_TRUE(timeline);
+    auto props = timeline.queryInterface<IKestProperties>();
+    for (KestPropertyKey key : {KestKey::Source::kSource_Size, KestKey::Render::kRender_Size}) {
+        KestSize size;
+        ASSERT_EQ(props->GetSize(key, &size), S_OK);
+        EXPECT_EQ(size.width, 160);
+        EXPECT_EQ(size.height, 120);
+    }
+}
+
 TEST(KestTimeline, AFileWithoutAudioLacksTheAudioProperties) {
     auto timeline = open(FrameCodedClip::make({}));
     ASSERT_TRUE(timeline);

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestFFmpeg.h"
+#include "support/TempDir.h"
 
 using namespace kestfixtures;
 
@@ -120,4 +123,49 @@ TEST(KestAudioReader, ResamplesToTheRequestedFormat) {
 TEST(KestAudioReader, ClipWithoutAudioHasNoReader) {
     EXPECT_FALSE(KestAudioReader::open(probeOf(h264OpenGop()), {}));
     EXPECT_FALSE(KestAudioReader::open(nullptr, {}));
+}
+
+TEST(KestAudioReader, ADamagedPacketCostsItsSamplesNotTheRest) {
+    // Two audio packets near 1 s overwritten with noise: the tone is back right after them.
+    const std::string clip = FrameCodedClip::make(h264Mp4());
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    {
+        kest::FormatContextPtr fmt;
+        AVFormatContext* raw = nullptr;
+        ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
+        fmt.reset(raw);
+        ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+        const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        ASSERT_GE(audio, 0);
+        kest::PacketPtr pkt = kest::makePacket();
+        int damaged = 0;
+        while (damaged < 2 && av_read_frame(raw, pkt.get()) >= 0) {
+            const double t = pkt->pts * av_q2d(raw->streams[audio]->time_base);
+            if (pkt->stream_index == audio && t > 1.0 && pkt->pos > 0) {
+                for (int i = 0; i < pkt->size; ++i)
+                    bytes[size_t(pkt->pos) + i] = char(0x5A ^ (i * 37));
+                ++damaged;
+            }
+            av_packet_unref(pkt.get());
+        }
+        ASSERT_EQ(damaged, 2);
+    }
+    TempDir dir;
+    const std::string path = dir.file("damaged.mp4").toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto probe = KestMediaProbe::open(path);
+    ASSERT_TRUE(probe);
+    auto reader = KestAudioReader::open(probe, {});
+    ASSERT_TRUE(reader);
+    const std::vector<float> all = floats(reader->read(0, 89));
+    ASSERT_EQ(all.size(), size_t(144144 * 2));
+    // From 1.5 s on, well after the damage, sample for sample as in the undamaged clip.
+    const std::vector<float> good =
+        floats(KestAudioReader::open(probeOf(h264Mp4()), {})->read(0, 89));
+    ASSERT_EQ(good.size(), all.size());
+    float worst = 0;
+    for (size_t i = 2 * 72000; i < all.size(); ++i)
+        worst = std::max(worst, std::abs(all[i] - good[i]));
+    EXPECT_LT(worst, 0.01f);
 }

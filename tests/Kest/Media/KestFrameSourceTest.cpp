@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -27,6 +28,9 @@ const std::vector<Clip>& clips() {
         {"h264 mov timecode", h264MovTimecode()},
         {"mpeg4 mkv", mpeg4Mkv()},
         {"mjpeg avi", mjpegAvi()},
+        {"mpeg4 avi b-frames", mpeg4Avi()},
+        {"h264 variable rate", h264VariableRate()},
+        {"h264 turned 90", h264Rotated(90)},
     };
     return all;
 }
@@ -167,6 +171,63 @@ TEST(KestFrameSource, CutOffFileGivesWhatItHasAndNothingPast) {
     }
 }
 
+TEST(KestFrameSource, CutShortFileGivesEveryWholeFrameWithFrameThreads) {
+    // Index in front, data cut (here and there inside a picture): what one decoder thread reads
+    // frame by frame is what the file holds. With frame threads, forwards and backwards, every
+    // frame is that same picture; a frame whose data is gone shows the nearest earlier whole
+    // picture, logged once.
+    FrameCodedClip::Options o = h264Mp4();
+    o.faststart = true;
+    const std::string clip = FrameCodedClip::make(o);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TempDir dir;
+    for (int percent : {35, 50, 61, 77, 93}) {
+        SCOPED_TRACE(percent);
+        const std::string cut = dir.file(QString("cut%1.mp4").arg(percent)).toStdString();
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * percent / 100);
+        testing::internal::CaptureStderr();
+        auto probe = KestMediaProbe::open(cut);
+        ASSERT_TRUE(probe);
+        const int64_t n = probe->frameCount();
+        auto plain = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 1});
+        ASSERT_TRUE(plain);
+        std::vector<int> truth;
+        for (int64_t i = 0; i < n; ++i)
+            truth.push_back(shown(plain->frameAt(i)));
+        int whole = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const int nearest = truth[i] == i ? int(i) : truth[i - 1];
+            EXPECT_EQ(truth[i], nearest) << i;  // itself, or the last whole one before it
+            whole += truth[i] == i;
+        }
+        EXPECT_GE(whole, n - 3);
+
+        auto threaded = KestFrameSource::open(probe, {0, 0, KestPixelFormat::Rgba, 4});
+        ASSERT_TRUE(threaded);
+        for (int64_t i = 0; i < n; ++i)
+            EXPECT_EQ(shown(threaded->frameAt(i)), truth[i]) << i;
+        KestReverseReader::Options ro;
+        ro.threads = 4;
+        ro.maxWindowFrames = 8;
+        auto reader = KestReverseReader::open(probe, 0, n - 1, ro);
+        ASSERT_TRUE(reader);
+        for (int64_t i = n - 1; i >= 0; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_TRUE(f) << i;
+            EXPECT_EQ(f->index(), i);
+            EXPECT_EQ(shown(f), truth[i]) << i;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        size_t reports = 0;
+        for (size_t at = log.find("is missing"); at != std::string::npos;
+             at = log.find("is missing", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(reports, whole < n ? 1u : 0u);
+    }
+}
+
 TEST(KestReverseReader, DeliversEveryFrameBackwards) {
     for (const Clip& c : clips()) {
         SCOPED_TRACE(c.name);
@@ -212,6 +273,60 @@ TEST(KestReverseReader, HoldsAtMostOneWindow) {
     }
     EXPECT_FALSE(KestReverseReader::open(probe, 50, 40, {}));
     EXPECT_FALSE(KestReverseReader::open(probe, 95, 99, {}));
+}
+
+TEST(KestReverseReader, WindowIsBoundedByBytesOfDecodedPictures) {
+    // A 160 x 120 4:2:0 picture holds about 29 KB as decoded (RGBA would be 77 KB). Bounds of
+    // about three pictures and of less than one; the frame bound alone would hold 64.
+    EXPECT_EQ(KestReverseReader::Options().maxWindowBytes, int64_t(512) << 20);
+    auto probe = probeOf(h264Mp4());
+    for (int64_t bound : {int64_t(100'000), int64_t(1'000)}) {
+        SCOPED_TRACE(bound);
+        KestReverseReader::Options o;
+        o.maxWindowBytes = bound;
+        auto reader = KestReverseReader::open(probe, 0, 89, o);
+        ASSERT_TRUE(reader);
+        for (int64_t i = 89; i >= 0; --i) {
+            KestVideoFramePtr f = reader->next();
+            ASSERT_EQ(shown(f), i);
+            EXPECT_EQ(f->format(), KestPixelFormat::Rgba);  // converted when handed out
+            EXPECT_TRUE(reader->heldBytes() <= bound || reader->heldFrames() <= 1)
+                << reader->heldBytes();
+            EXPECT_LT(reader->heldFrames(), 4u);
+            EXPECT_EQ(reader->heldBytes() > 0, reader->heldFrames() > 0);
+        }
+    }
+}
+
+TEST(KestReverseReader, KeepsTheGoodFramesOfAWindowThatFails) {
+    // The data is cut after the probe counted 90 frames: the windows above the cut give
+    // nothing, a window across it gives what it holds, and every frame below comes, in order.
+    FrameCodedClip::Options o = h264Mp4();
+    o.faststart = true;
+    TempDir dir;
+    const std::string copy = dir.file("clip.mp4").toStdString();
+    std::filesystem::copy_file(FrameCodedClip::make(o), copy);
+    auto probe = KestMediaProbe::open(copy);
+    ASSERT_TRUE(probe);
+    std::filesystem::resize_file(copy, std::filesystem::file_size(copy) / 2);
+    KestReverseReader::Options ro;
+    ro.maxWindowFrames = 20;
+    auto reader = KestReverseReader::open(probe, 0, 89, ro);
+    ASSERT_TRUE(reader);
+    std::vector<KestVideoFramePtr> got;
+    while (KestVideoFramePtr f = reader->next())
+        got.push_back(f);
+    ASSERT_GT(got.size(), 20u);
+    EXPECT_LT(got.front()->index(), 89);
+    for (size_t k = 0; k < got.size(); ++k) {
+        const int64_t i = got[k]->index();
+        if (k > 0)
+            EXPECT_EQ(i, got[k - 1]->index() - 1);
+        // Right below the cut a few frames may show the last whole picture.
+        EXPECT_TRUE(shown(got[k]) == i || (shown(got[k]) >= 0 && shown(got[k]) < i)) << i;
+    }
+    EXPECT_EQ(got.back()->index(), 0);
+    EXPECT_EQ(shown(got.back()), 0);
 }
 
 TEST(KestReverseReader, ScalesLikeTheFrameSource) {

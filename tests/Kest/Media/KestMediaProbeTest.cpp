@@ -48,6 +48,18 @@ TEST(KestMediaProbe, CountsRatesAndPropertiesOfEachFixture) {
         {"h264 mov timecode", h264MovTimecode(), 50, {24, 1}, true, "H264", true, true},
         {"mpeg4 mkv", mpeg4Mkv(), 60, {30, 1}, false, "MP4V", false, false},
         {"mjpeg avi", mjpegAvi(), 40, {50, 1}, true, "MJPG", false, false},
+        {"mpeg4 avi b-frames", mpeg4Avi(), 60, {30, 1}, true, "MP4V", false, false},
+        // 60 pictures in 60.6 periods (the last one shows 0.6 late and lasts 1).
+        {"variable rate: the average",
+         h264VariableRate(),
+         60,
+         {3000, 101},
+         true,
+         "H264",
+         false,
+         true},
+        // The displayed size: 120 x 160 stored, turned a quarter.
+        {"turned 90", h264Rotated(90), 30, {30000, 1001}, true, "H264", false, true},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,10 +107,43 @@ TEST(KestMediaProbe, KeyframesComeFromTheIndex) {
 
 TEST(KestMediaProbe, OpenGopKeyframesAreWhereTheyShow) {
     // An open-GOP keyframe shows after its leading pictures, which follow it in decode order:
-    // the decode-order index alone would put it up to three frames early.
+    // the decode-order index alone would put it up to three frames early. AVI holds no
+    // presentation times at all: the picture types tell.
     auto p = KestMediaProbe::open(FrameCodedClip::make(h264OpenGop()));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->keyframes(), everyNth(10, 75));
+    auto avi = KestMediaProbe::open(FrameCodedClip::make(mpeg4Avi()));
+    ASSERT_TRUE(avi);
+    EXPECT_TRUE(avi->timesFromDecodeOrder());
+    // (The encoder ends on a keyframe of its own.)
+    EXPECT_EQ(avi->keyframes(), (std::vector<int64_t>{0, 12, 24, 36, 48, 59}));
+}
+
+TEST(KestMediaProbe, VariableRateNumbersPicturesByTheirTimes) {
+    // Times alternate 1.6 and 0.4 periods apart: rounded to the average rate, pictures 1 and 2
+    // would both be frame 2.
+    auto p = KestMediaProbe::open(FrameCodedClip::make(h264VariableRate()));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->variableRate());
+    for (int64_t i = 0; i < p->frameCount(); ++i) {
+        ASSERT_EQ(p->frameIndexOfPts(p->ptsOfFrameIndex(i)), i);
+        if (i > 0)
+            ASSERT_GT(p->ptsOfFrameIndex(i), p->ptsOfFrameIndex(i - 1));
+    }
+    EXPECT_LT(p->frameIndexOfPts(p->videoStartPts() - 1), 0);
+    EXPECT_GE(p->frameIndexOfPts(p->ptsOfFrameIndex(59) + 1000), 60);
+    EXPECT_FALSE(KestMediaProbe::open(FrameCodedClip::make(h264Mp4()))->variableRate());
+}
+
+TEST(KestMediaProbe, DisplayMatrixGivesRotationAndDisplayedSize) {
+    for (int degrees : {0, 90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        auto p = KestMediaProbe::open(FrameCodedClip::make(h264Rotated(degrees)));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->rotation(), degrees);
+        EXPECT_EQ(p->width(), 160);
+        EXPECT_EQ(p->height(), 120);
+    }
 }
 
 TEST(KestMediaProbe, TimecodeTrackIsIgnored) {

@@ -143,6 +143,32 @@ TEST(KestPreRenderTask, MakesAPreviewCopyThePlayerReads) {
     EXPECT_EQ(c.task->Start(), S_FALSE);
 }
 
+// A clip stored turned: the player's pictures and the pre-rendered copy are upright.
+TEST(KestPreRenderTask, ATurnedClipIsShownAndPreRenderedUpright) {
+    Clip c = openClip(kestfixtures::h264Rotated(270));
+    ASSERT_TRUE(c.task);
+    c.state->setRenderSize({96, 72});
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy);
+        if (copy) {
+            ASSERT_EQ(c.task->Start(), S_OK);
+            ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+        }
+        kest::KestRendererOptions o;
+        o.usePreviewCopy = copy;
+        kest::KestRenderer renderer(c.state, o);
+        EXPECT_EQ(renderer.usingPreviewCopy(), copy);
+        for (int64_t r = 0; r < renderer.duration(); r += 4) {
+            auto f = renderer.renderFrame(r);
+            ASSERT_TRUE(f.picture);
+            EXPECT_EQ(f.picture->width, 96);
+            EXPECT_EQ(FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
+                                                      f.picture->width, f.picture->height, 4),
+                      f.position.sourceFrame);
+        }
+    }
+}
+
 // Stabilisation on makes the task stale until it has analysed every frame.
 TEST(KestPreRenderTask, AnalysesMotionWhenStabilisationIsOn) {
     Clip c = openClip(kestfixtures::mjpegAvi());

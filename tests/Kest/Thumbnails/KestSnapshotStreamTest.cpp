@@ -127,6 +127,11 @@ TEST_F(SnapshotStreamTest, ThumbnailsShowTheirTimeWithinOneKeyframeInterval) {
         {"dense open gop", h264OpenGop(), {31, 32, 33, 34, 35}, true},
         {"mkv", mpeg4Mkv(), {5, 20, 50, 59}, false},
         {"all keyframes", mjpegAvi(), {1, 2, 3, 39}, true},
+        // AVI holds decode times only; the keyframes show two frames after their place in it.
+        {"sparse avi b-frames", mpeg4Avi(), {0, 12, 36, 48}, true},
+        {"dense avi b-frames", mpeg4Avi(), {10, 11, 12, 13, 14}, true},
+        {"turned upright", h264Rotated(90), {0, 10, 13, 14}, true},
+        {"turned upside down", h264Rotated(180), {0, 20}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
