@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Export/KestYuvConvert.h"
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
-#include "Kest/Edit/KestMotionEstimator.h"
-#include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/KestStrings.h"
-#include "Kest/Export/KestYuvConvert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -270,14 +270,16 @@ class KestMediaEncoder::Job {
     // Progress given to the motion analysis pass when one runs, and its picture width.
     static constexpr int kAnalysisShare = 3000;
     static constexpr int kAnalysisWidth = 320;
-    // RGBA -> 4:2:0 conversions run side by side on this many threads.
+    // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
+    // on this many threads.
     static constexpr int kConvertWorkers = 2;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
     static constexpr size_t kWorkerQueue = 3;
 
     struct Picture {
         int64_t index = 0;
-        std::shared_ptr<const KestPicture> picture;
+        std::shared_ptr<const KestPicture> picture;  // RGBA, or
+        KestVideoFramePtr frame;                     // 4:2:0
     };
     struct Rendered {
         int64_t index = 0;
@@ -332,6 +334,8 @@ class KestMediaEncoder::Job {
         options.sampleRate = settings_.sampleRate;
         options.channels = settings_.channels;
         options.decoderThreads = decoderThreads;
+        // The encoder takes 4:2:0: pictures stay in it unless an effect needs RGBA.
+        options.pixelFormat = KestPixelFormat::Yuv420p;
         return options;
     }
 
@@ -393,37 +397,50 @@ class KestMediaEncoder::Job {
         }
         const KestRational renderRate = renderer.frameRate();
         const int64_t frames = outputFrames_;
-        std::shared_ptr<const KestPicture> last;
+        Picture last;
         int64_t lastRendered = -1;
         for (int64_t i = 0; i < frames; ++i) {
             if (!waitWhilePaused(false))
                 return;
             const int64_t r = renderFrameForOutput(i, renderRate, settings_.frameRate);
-            if (r != lastRendered || !last) {
+            if (r != lastRendered) {
                 KestRenderedFrame rendered = renderer.renderFrame(r);
-                if (!rendered.picture)
+                if (!rendered.valid())
                     return fail("rendered frame " + std::to_string(r) + " could not be decoded");
-                last = std::move(rendered.picture);
+                last.picture = std::move(rendered.picture);
+                last.frame = std::move(rendered.frame);
                 lastRendered = r;
             }
-            if (!pictures_[size_t(i % kConvertWorkers)]->push(Picture{i, last}))
+            last.index = i;
+            if (!pictures_[size_t(i % kConvertWorkers)]->push(last))
                 return;
         }
         for (auto& queue : pictures_)
             queue->close();
     }
 
-    // Conversion worker: RGBA pictures into the encoder's 4:2:0 frames with their bars.
+    // Conversion worker: pictures into the encoder's 4:2:0 frames with their bars. A 4:2:0
+    // frame that fills the output goes to the encoder as it is.
     void convertLoop(int worker) {
         const KestSize output{settings_.width, settings_.height};
         FramePool pool;
         Picture item;
         while (pictures_[size_t(worker)]->pop(&item)) {
-            FramePtr frame = pool.get(output);
+            FramePtr frame;
+            if (item.frame && item.frame->width() == output.width &&
+                item.frame->height() == output.height) {
+                frame = frameSharing(item.frame);
+            } else if ((frame = pool.get(output))) {
+                if (item.frame)
+                    placeYuv420(*item.frame, frame.get());
+                else
+                    toYuv420(*item.picture, frame.get());
+            }
             if (!frame)
                 return fail("out of memory");
-            toYuv420(*item.picture, frame.get());
-            if (!frames_[size_t(worker)]->push(Rendered{item.index, std::move(frame)}))
+            const int64_t index = item.index;
+            item = {};  // the encoder's frame holds what it still needs
+            if (!frames_[size_t(worker)]->push(Rendered{index, std::move(frame)}))
                 return;
         }
         frames_[size_t(worker)]->close();

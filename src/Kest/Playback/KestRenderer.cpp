@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Edit/KestAudioStretch.h"
 #include "Kest/Edit/KestEffects.h"
+#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestPicturePool.h"
 #include "Kest/Media/KestReverseReader.h"
@@ -128,6 +128,8 @@ struct KestRenderer::Impl {
     std::string lutPath;
     KestEffects effects;
     bool effectsNeutral = true;
+    // What the readers give: 4:2:0 when asked for and no effect needs RGBA.
+    KestPixelFormat readFormat = KestPixelFormat::Rgba;
     bool timingChanged = false;
     KestSize stateSize;
 
@@ -202,6 +204,13 @@ struct KestRenderer::Impl {
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
     std::shared_ptr<const KestPicture> lastPicture;
+    KestVideoFramePtr lastYuv;
+
+    void forgetLast() {
+        lastFrame = -1;
+        lastPicture.reset();
+        lastYuv.reset();
+    }
 
     bool applyMarks() const {
         return options.marks == KestRendererOptions::Marks::Always || switchOn;
@@ -211,8 +220,7 @@ struct KestRenderer::Impl {
         source.reset();
         reverse.reset();
         reverseCurrent.reset();
-        lastFrame = -1;
-        lastPicture.reset();
+        forgetLast();
     }
 
     std::shared_ptr<const KestMediaProbe> framesProbe() const {
@@ -225,6 +233,7 @@ struct KestRenderer::Impl {
         KestFrameSource::Options o;
         o.width = size.width;
         o.height = size.height;
+        o.format = readFormat;
         o.threads = options.decoderThreads;
         source = KestFrameSource::open(framesProbe(), o);
         return source != nullptr;
@@ -236,6 +245,7 @@ struct KestRenderer::Impl {
             KestReverseReader::Options o;
             o.width = size.width;
             o.height = size.height;
+            o.format = readFormat;
             o.threads = options.decoderThreads;
             reverse = KestReverseReader::open(framesProbe(), markFirst, f, o);
             reverseFirst = markFirst;
@@ -333,8 +343,14 @@ bool KestRenderer::refresh() {
         d->effects.setRenderMode(e.renderMode);
         d->effects.setMotionAnalysis(e.motion);
         d->effectsNeutral = d->effects.isNeutral();
-        d->lastFrame = -1;
-        d->lastPicture.reset();
+        d->forgetLast();
+    }
+    const bool yuv = d->options.pixelFormat == KestPixelFormat::Yuv420p &&
+                     !(d->options.applyEffects && d->effects.needsRgba());
+    const KestPixelFormat readFormat = yuv ? KestPixelFormat::Yuv420p : KestPixelFormat::Rgba;
+    if (readFormat != d->readFormat) {
+        d->readFormat = readFormat;
+        d->dropReaders();
     }
     return true;
 }
@@ -400,8 +416,9 @@ KestRenderedFrame KestRenderer::renderFrame(int64_t r) {
 
 KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     const int64_t f = out.position.sourceFrame;
-    if (f == d->lastFrame && d->lastPicture) {
+    if (f == d->lastFrame && (d->lastPicture || d->lastYuv)) {
         out.picture = d->lastPicture;
+        out.frame = d->lastYuv;
         return out;
     }
     KestVideoFramePtr frame;
@@ -412,8 +429,18 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     }
     if (!frame)
         frame = d->forwardFrame(f);
-    if (!frame || frame->format() != KestPixelFormat::Rgba)
+    if (!frame)
         return out;
+    if (frame->format() == KestPixelFormat::Yuv420p) {
+        // A graph failure leaves the frame unprocessed, as for RGBA.
+        if (d->options.applyEffects && !d->effectsNeutral)
+            d->effects.apply(frame);
+        d->forgetLast();
+        d->lastFrame = f;
+        d->lastYuv = frame;
+        out.frame = std::move(frame);
+        return out;
+    }
     std::shared_ptr<const KestPicture> picture;
     if (d->options.applyEffects && !d->effectsNeutral) {
         std::shared_ptr<KestPicture> edited = toPicture(*frame, *d->pictures);
@@ -424,6 +451,7 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     } else {
         picture = toPicture(*frame, *d->pictures);
     }
+    d->forgetLast();
     d->lastFrame = f;
     d->lastPicture = picture;
     out.picture = std::move(picture);
