@@ -46,6 +46,10 @@ constexpr const char* kToYuv =
 constexpr const char* kToRgba =
     "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgba";
 
+// Range changes of 4:2:0 frames inside the graph (same size and format).
+constexpr const char* kYuvToFullRange = "scale=in_range=tv:out_range=pc";
+constexpr const char* kYuvToLimitedRange = "scale=in_range=pc:out_range=tv";
+
 // Locale-independent number text for filter arguments.
 std::string num(double v) {
     char buf[64];
@@ -210,8 +214,14 @@ std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
     }
     if (light.vignette != 0) {
         double v = signed01(light.vignette);
+        // The filter scales sample values: on limited-range luma that would move black too,
+        // so in 4:2:0 it works on full range, as on RGB.
+        if (yuv)
+            chain.push_back(kYuvToFullRange);
         chain.push_back("vignette=angle=" + num(std::abs(v) * kVignetteMaxAngle) +
                         ":mode=" + (v > 0 ? "forward" : "backward") + ":dither=0");
+        if (yuv)
+            chain.push_back(kYuvToLimitedRange);
     }
     std::string desc;
     for (const auto& f : chain)

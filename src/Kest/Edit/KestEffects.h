@@ -40,8 +40,9 @@
 // pixel format changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA), or
 // 4:2:0 frames (KestVideoFrame, Yuv420p) while no stage needs RGBA (needsRgba()): lens
 // correction, denoise and vignette then run on the frame's own planes, so a 4:2:0 pipeline
-// (the export) converts nothing. The denoise then smooths the subsampled chroma as it is and
-// the vignette shades luma and chroma; the look matches the RGBA one within a few levels.
+// (the export) converts nothing. The denoise then smooths the subsampled chroma as it is, and the
+// vignette works on full-range values (a range change on each side), as it does on RGB; the
+// look matches the RGBA one within a few levels.
 //
 // Threads: any thread; public methods lock, so the main thread may set values while a render
 // thread applies them (a frame being processed finishes with the values it started with).

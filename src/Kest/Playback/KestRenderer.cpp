@@ -139,7 +139,15 @@ struct KestRenderer::Impl {
     int64_t reverseFirst = 0;
     int64_t reverseUpper = -1;  // frames above this one were already given out
     KestVideoFramePtr reverseCurrent;
+    // Opened on first use: a renderer that gives only pictures never reads it.
     std::unique_ptr<SourceAudio> audio;
+
+    SourceAudio& sourceAudio() {
+        if (!audio)
+            audio = std::make_unique<SourceAudio>(state->sharedProbe(), options.sampleRate,
+                                                  options.channels);
+        return *audio;
+    }
     int64_t decoded = 0;
 
     // The speed-changed piece being played: its stretch runs on across renderAudio() calls, so a
@@ -168,7 +176,7 @@ struct KestRenderer::Impl {
                 st.stretch = std::make_unique<KestAudioStretch>(ch, options.sampleRate);
             if (!st.stretch->reset(tempo)) {
                 st.stretch.reset();
-                std::vector<float> src = audio->read(p.sourceStart, p.sourceCount);
+                std::vector<float> src = sourceAudio().read(p.sourceStart, p.sourceCount);
                 if (!forward)
                     reverseFrames(src, ch);
                 return KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount),
@@ -189,7 +197,8 @@ struct KestRenderer::Impl {
             if (have >= p.renderCount || fed >= feedLimit)
                 break;
             const int64_t n = kStretchFeedFrames;
-            std::vector<float> src = audio->read(forward ? st.fedSource : st.fedSource - n, n);
+            std::vector<float> src =
+                sourceAudio().read(forward ? st.fedSource : st.fedSource - n, n);
             if (!forward)
                 reverseFrames(src, ch);
             st.stretch->push(src.data(), int(n));
@@ -280,8 +289,6 @@ KestRenderer::KestRenderer(std::shared_ptr<KestTimelineState> state, KestRendere
     d->options = options;
     d->options.sampleRate = std::max(1, d->options.sampleRate);
     d->options.channels = std::max(1, d->options.channels);
-    d->audio = std::make_unique<SourceAudio>(d->state->sharedProbe(), d->options.sampleRate,
-                                             d->options.channels);
     refresh();
 }
 
@@ -384,6 +391,10 @@ int64_t KestRenderer::renderFrameOfSource(int64_t sourceFrame) const {
 
 KestSize KestRenderer::outputSize() const {
     return d->size;
+}
+
+KestPixelFormat KestRenderer::pixelFormat() const {
+    return d->readFormat;
 }
 
 KestRational KestRenderer::frameRate() const {
@@ -496,7 +507,7 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
         if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack) {
             src = d->stretchPiece(p);
         } else {
-            src = d->audio->read(p.sourceStart, p.sourceCount);
+            src = d->sourceAudio().read(p.sourceStart, p.sourceCount);
             if (p.mode == KestAudioMode::Backward)
                 reverseFrames(src, ch);
         }

@@ -80,6 +80,8 @@ class KestRenderer {
     // The first rendered frame that shows source frame `sourceFrame` (or passes it), -1 outside.
     int64_t renderFrameOfSource(int64_t sourceFrame) const;
     KestSize outputSize() const;
+    // The form of the pictures now: Rgba (KestRenderedFrame::picture) or Yuv420p (::frame).
+    KestPixelFormat pixelFormat() const;
     KestRational frameRate() const;
     const KestTimeMap& timeMap() const;
     bool usingPreviewCopy() const;
