@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Kest/Factory/KestFactory.h"
-#include "Kest/Export/KestMediaEncoder.h"
-#include "Kest/Media/KestMediaProbe.h"
-#include "Kest/Export/KestMovieWriter.h"
 #include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Export/KestMediaEncoder.h"
+#include "Kest/Export/KestMovieWriter.h"
+#include "Kest/Factory/KestFactory.h"
+#include "Kest/Media/KestMediaProbe.h"
 
 namespace {
 
