@@ -5,7 +5,8 @@
 // the picture, atempo=2 (pitch kept) for the sound. Every run is its own child process, so each
 // side's peak memory is the child's own ru_maxrss.
 //
-// Usage: KestExportBench [--seconds S] [--rounds N] [--work DIR]
+// Usage: KestExportBench [--seconds S] [--rounds N] [--work DIR] [--only 1|2]
+// (--only 1 runs our side alone, --only 2 the ffmpeg program alone: for profiling.)
 
 #include <algorithm>
 #include <condition_variable>
@@ -100,6 +101,7 @@ void line(const char* what, const Run& r, int64_t frames) {
 int main(int argc, char** argv) {
     const int seconds = bench::intOption(argc, argv, "--seconds", 30);
     const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
+    const int only = bench::intOption(argc, argv, "--only", 0);
     const std::string work = bench::workFolder(argc, argv, "kest-bench");
     const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
     auto probe = bench::makeAndProbeClip(clip, {"-f",       "lavfi",
@@ -160,22 +162,40 @@ int main(int argc, char** argv) {
                                                "2",
                                                peer};
 
-    // Alternating rounds, best of each: the machine may be shared.
+    // Alternating rounds, best of each: the machine may be shared. CPU time (user + system)
+    // varies less with the load than wall time; the least of each side is kept as well.
     Run bestOurs, bestPeer;
+    double leastCpuOurs = 0, leastCpuPeer = 0;
     for (int round = 0; round < rounds; ++round) {
-        const Run o = bench::inChild([&] { return exportWithEngine(clip, ours); });
-        const Run p = bench::runFfmpeg(peerArgs);
-        std::printf("round %d: ours %.2f s, ffmpeg %.2f s\n", round + 1, o.seconds, p.seconds);
+        Run o, p;
+        if (only != 2)
+            o = bench::inChild([&] { return exportWithEngine(clip, ours); });
+        if (only != 1)
+            p = bench::runFfmpeg(peerArgs);
+        std::printf(
+            "round %d: ours %.2f s, cpu %.1f s; ffmpeg %.2f s, cpu %.1f s; speed %.2f, cpu "
+            "ratio %.3f\n",
+            round + 1, o.seconds, o.cpuSeconds, p.seconds, p.cpuSeconds,
+            o.seconds > 0 ? p.seconds / o.seconds : 0.0,
+            p.cpuSeconds > 0 ? o.cpuSeconds / p.cpuSeconds : 0.0);
         bench::keepFaster(bestOurs, o);
         bench::keepFaster(bestPeer, p);
+        if (o.ok && (leastCpuOurs == 0 || o.cpuSeconds < leastCpuOurs))
+            leastCpuOurs = o.cpuSeconds;
+        if (p.ok && (leastCpuPeer == 0 || p.cpuSeconds < leastCpuPeer))
+            leastCpuPeer = p.cpuSeconds;
     }
+    if (only != 0)
+        return (only == 1 ? bestOurs.ok : bestPeer.ok) ? 0 : 1;
     std::printf("\nexport, 2x speed mark, %lld output frames (best of %d)\n", (long long)outFrames,
                 rounds);
     line("KestMediaEncoder", bestOurs, outFrames);
     line("ffmpeg program", bestPeer, outFrames);
-    std::printf("  speed ours/ffmpeg: %.2f (aim >= 0.9); memory ours/ffmpeg: %.2f\n",
+    std::printf("  speed ours/ffmpeg: %.2f (aim >= 1.0); memory ours/ffmpeg: %.2f\n",
                 bestPeer.seconds / bestOurs.seconds,
                 double(bestOurs.peakKiB) / double(std::max(1L, bestPeer.peakKiB)));
+    std::printf("  least cpu: ours %.1f s, ffmpeg %.1f s, ours/ffmpeg %.3f (aim <= 1.0)\n",
+                leastCpuOurs, leastCpuPeer, leastCpuPeer > 0 ? leastCpuOurs / leastCpuPeer : 0.0);
     if (auto out = KestMediaProbe::open(ours)) {
         std::printf("  ours: %lld frames, %.2f s, audio %s\n", (long long)out->frameCount(),
                     out->duration().value_or(0), out->hasAudio() ? "yes" : "no");

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "Kest/Edit/KestCubeLUTParser.h"
@@ -13,6 +14,7 @@
 #include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Media/KestFrameScaler.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -43,6 +45,10 @@ constexpr const char* kToYuv =
     "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int,format=yuv444p";
 constexpr const char* kToRgba =
     "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgba";
+
+// Range changes of 4:2:0 frames inside the graph (same size and format).
+constexpr const char* kYuvToFullRange = "scale=in_range=tv:out_range=pc";
+constexpr const char* kYuvToLimitedRange = "scale=in_range=pc:out_range=tv";
 
 // Locale-independent number text for filter arguments.
 std::string num(double v) {
@@ -107,15 +113,24 @@ struct KestEffects::Impl {
     AVFilterContext* sink = nullptr;    // owned by graph
     std::string graphDescription;
     int graphWidth = 0, graphHeight = 0;
+    AVPixelFormat graphFormat = AV_PIX_FMT_NONE;
     int64_t pts = 0;
     int builds = 0;
 
-    std::string describe(int width, int height) const;
+    // The graph for a picture of this size; `yuv`: for 4:2:0 frames (no RGB-only filter then).
+    std::string describe(int width, int height, bool yuv = false) const;
     bool stabilizationActive() const {
         return repair.stabilizationEnabled && level01(repair.stabilizationLevel) > 0 && motion &&
                !motion->frames.empty();
     }
     bool lutActive() const { return light.lutEnabled && lut; }
+    // brightness/contrast (lutrgb) and saturation/temperature/tint (colorchannelmixer) exist
+    // for RGB only.
+    bool rgbFiltersActive() const {
+        return light.brightness != 0 || light.contrast != 0 || light.saturation != 0 ||
+               warmth(light.temperature) != 0 || light.tint != 0;
+    }
+    bool needsRgba() const { return stabilizationActive() || lutActive() || rgbFiltersActive(); }
     bool setRepairLocked(const KestRepairValues& values) {
         if (values.lensTemplatePath != repair.lensTemplatePath || (!lens && values.lensEnabled)) {
             lens.reset();
@@ -129,12 +144,16 @@ struct KestEffects::Impl {
         repair = values;
         return !values.lensEnabled || lens.has_value();
     }
-    bool buildGraph(const std::string& description, int width, int height);
+    bool buildGraph(const std::string& description, int width, int height, AVPixelFormat format);
+    // Makes the graph current for this picture; false when it cannot be built.
+    bool prepareGraph(const std::string& description, int width, int height, AVPixelFormat format);
     bool runGraph(KestPicture& picture);
+    FramePtr runGraph(const KestVideoFramePtr& frame);
+    void dropGraph(int err);
     void stabilize(KestPicture& picture, int64_t frame) const;
 };
 
-std::string KestEffects::Impl::describe(int width, int height) const {
+std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
     std::vector<std::string> chain;
     if (repair.lensEnabled && lens) {
         KestLensTemplate t = lens->atLevel(repair.lensLevel);
@@ -160,11 +179,13 @@ std::string KestEffects::Impl::describe(int width, int height) const {
     }
     if (repair.denoiseEnabled && level01(repair.denoiseLevel) > 0) {
         double l = level01(repair.denoiseLevel);
-        chain.push_back(kToYuv);
+        if (!yuv)
+            chain.push_back(kToYuv);
         chain.push_back("hqdn3d=luma_spatial=" + num(kDenoiseLumaMax * l) +
                         ":chroma_spatial=" + num(kDenoiseChromaMax * l) +
                         ":luma_tmp=" + kNoTemporal + ":chroma_tmp=" + kNoTemporal);
-        chain.push_back(kToRgba);
+        if (!yuv)
+            chain.push_back(kToRgba);
     }
     if (light.brightness != 0 || light.contrast != 0) {
         // out = (in - mid) * contrast + mid + offset, per channel, rounded.
@@ -193,8 +214,14 @@ std::string KestEffects::Impl::describe(int width, int height) const {
     }
     if (light.vignette != 0) {
         double v = signed01(light.vignette);
+        // The filter scales sample values: on limited-range luma that would move black too,
+        // so in 4:2:0 it works on full range, as on RGB.
+        if (yuv)
+            chain.push_back(kYuvToFullRange);
         chain.push_back("vignette=angle=" + num(std::abs(v) * kVignetteMaxAngle) +
                         ":mode=" + (v > 0 ? "forward" : "backward") + ":dither=0");
+        if (yuv)
+            chain.push_back(kYuvToLimitedRange);
     }
     std::string desc;
     for (const auto& f : chain)
@@ -202,7 +229,8 @@ std::string KestEffects::Impl::describe(int width, int height) const {
     return desc;
 }
 
-bool KestEffects::Impl::buildGraph(const std::string& description, int width, int height) {
+bool KestEffects::Impl::buildGraph(const std::string& description, int width, int height,
+                                   AVPixelFormat format) {
     graph.reset();
     source = sink = nullptr;
     graphDescription.clear();
@@ -213,11 +241,10 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     g->nb_threads = kGraphThreads;
     char args[160];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
-                  width, height, static_cast<int>(AV_PIX_FMT_RGBA));
+                  width, height, static_cast<int>(format));
     AVFilterContext* src = nullptr;
     AVFilterContext* snk = nullptr;
-    int err = addGraphEnds(g.get(), "buffer", args, "buffersink", "pix_fmts", AV_PIX_FMT_RGBA, &src,
-                           &snk);
+    int err = addGraphEnds(g.get(), "buffer", args, "buffersink", "pix_fmts", format, &src, &snk);
     if (err >= 0) {
         InOutPtr outputs(avfilter_inout_alloc()), inputs(avfilter_inout_alloc());
         if (!outputs || !inputs)
@@ -245,8 +272,23 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     graphDescription = description;
     graphWidth = width;
     graphHeight = height;
+    graphFormat = format;
     ++builds;
     return true;
+}
+
+bool KestEffects::Impl::prepareGraph(const std::string& description, int width, int height,
+                                     AVPixelFormat format) {
+    if (graph && description == graphDescription && width == graphWidth && height == graphHeight &&
+        format == graphFormat)
+        return true;
+    return buildGraph(description, width, height, format);
+}
+
+void KestEffects::Impl::dropGraph(int err) {
+    std::fprintf(stderr, "[Kest] effects graph run failed: %s\n", errorText(err).c_str());
+    graph.reset();  // rebuilt on the next frame
+    graphDescription.clear();
 }
 
 bool KestEffects::Impl::runGraph(KestPicture& picture) {
@@ -266,15 +308,48 @@ bool KestEffects::Impl::runGraph(KestPicture& picture) {
         err = av_buffersink_get_frame(sink, out.get());
     if (err < 0 || out->width != picture.width || out->height != picture.height ||
         out->format != AV_PIX_FMT_RGBA) {
-        std::fprintf(stderr, "[Kest] effects graph run failed: %s\n", errorText(err).c_str());
-        graph.reset();  // rebuilt on the next frame
-        graphDescription.clear();
+        dropGraph(err < 0 ? err : AVERROR(EINVAL));
         return false;
     }
     for (int y = 0; y < picture.height; ++y)
         std::copy_n(out->data[0] + static_cast<ptrdiff_t>(y) * out->linesize[0], picture.width * 4,
                     picture.row(y));
     return true;
+}
+
+FramePtr KestEffects::Impl::runGraph(const KestVideoFramePtr& frame) {
+    FramePtr in = makeFrame(), out = makeFrame();
+    if (!in || !out)
+        return nullptr;
+    in->format = AV_PIX_FMT_YUV420P;
+    in->width = frame->width();
+    in->height = frame->height();
+    for (int i = 0; i < 3; ++i) {
+        in->data[i] = const_cast<uint8_t*>(frame->plane(i));
+        in->linesize[i] = frame->stride(i);
+    }
+    // The graph reads the frame's planes where they are: the buffer holds the frame and is
+    // read-only, so a filter that works in place copies first.
+    auto* holder = new KestVideoFramePtr(frame);
+    in->buf[0] = av_buffer_create(
+        in->data[0], size_t(frame->stride(0)) * size_t(frame->height()),
+        [](void* opaque, uint8_t*) { delete static_cast<KestVideoFramePtr*>(opaque); }, holder,
+        AV_BUFFER_FLAG_READONLY);
+    if (!in->buf[0]) {
+        delete holder;
+        return nullptr;
+    }
+    in->sample_aspect_ratio = AVRational{1, 1};
+    in->pts = pts++;
+    int err = av_buffersrc_add_frame_flags(source, in.get(), 0);
+    if (err >= 0)
+        err = av_buffersink_get_frame(sink, out.get());
+    if (err < 0 || out->width != frame->width() || out->height != frame->height() ||
+        out->format != AV_PIX_FMT_YUV420P) {
+        dropGraph(err < 0 ? err : AVERROR(EINVAL));
+        return nullptr;
+    }
+    return out;
 }
 
 void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
@@ -421,6 +496,11 @@ void KestEffects::setMotionAnalysis(std::shared_ptr<const KestMotionAnalysis> an
     d->motion = std::move(analysis);
 }
 
+bool KestEffects::needsRgba() const {
+    std::lock_guard lock(d->mutex);
+    return d->needsRgba();
+}
+
 bool KestEffects::isNeutral() const {
     std::lock_guard lock(d->mutex);
     return d->describe(16, 16).empty() && !d->stabilizationActive() && !d->lutActive();
@@ -451,9 +531,7 @@ bool KestEffects::apply(KestPicture& picture, int64_t sourceFrame) {
     if (stab)
         d->stabilize(picture, sourceFrame);
     if (!desc.empty()) {
-        if (!d->graph || desc != d->graphDescription || picture.width != d->graphWidth ||
-            picture.height != d->graphHeight)
-            ok = d->buildGraph(desc, picture.width, picture.height);
+        ok = d->prepareGraph(desc, picture.width, picture.height, AV_PIX_FMT_RGBA);
         if (ok)
             ok = d->runGraph(picture);
     }
@@ -469,6 +547,37 @@ bool KestEffects::apply(KestPicture& picture, int64_t sourceFrame) {
         for (int y = 0; y < picture.height; ++y)
             std::copy_n(original->row(y), half * 4, picture.row(y));
     }
+    return true;
+}
+
+bool KestEffects::apply(KestVideoFramePtr& frame) {
+    std::lock_guard lock(d->mutex);
+    if (!frame || frame->format() != KestPixelFormat::Yuv420p || frame->width() < 2 ||
+        frame->height() < 2 || d->needsRgba())
+        return false;
+    const std::string desc = d->describe(frame->width(), frame->height(), true);
+    if (desc.empty())
+        return true;
+    if (!d->prepareGraph(desc, frame->width(), frame->height(), AV_PIX_FMT_YUV420P))
+        return false;
+    FramePtr out = d->runGraph(frame);
+    if (!out)
+        return false;
+    if (d->renderMode == 1) {
+        // The unprocessed picture on the left half: luma columns below width/2, chroma below
+        // width/4.
+        if (av_frame_make_writable(out.get()) < 0)
+            return false;
+        for (int p = 0; p < 3; ++p) {
+            const int shift = p == 0 ? 0 : 1;
+            const int rows = (frame->height() + shift) >> shift;
+            const size_t bytes = size_t(frame->width() / 2) >> shift;
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(out->data[p] + ptrdiff_t(y) * out->linesize[p],
+                            frame->plane(p) + ptrdiff_t(y) * frame->stride(p), bytes);
+        }
+    }
+    frame = KestFrameScaler::wrap(std::move(out), frame->index(), KestPixelFormat::Yuv420p);
     return true;
 }
 

@@ -36,8 +36,13 @@
 // Render mode 0 shows the result; mode 1 shows the unprocessed picture on the left half (columns
 // below width/2) and the result on the right half; other modes count as 0.
 //
-// The graph is rebuilt only when its description (from the values) or the picture size
-// changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA).
+// The graph is rebuilt only when its description (from the values), the picture size or the
+// pixel format changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA), or
+// 4:2:0 frames (KestVideoFrame, Yuv420p) while no stage needs RGBA (needsRgba()): lens
+// correction, denoise and vignette then run on the frame's own planes, so a 4:2:0 pipeline
+// (the export) converts nothing. The denoise then smooths the subsampled chroma as it is, and the
+// vignette works on full-range values (a range change on each side), as it does on RGB; the
+// look matches the RGBA one within a few levels.
 //
 // Threads: any thread; public methods lock, so the main thread may set values while a render
 // thread applies them (a frame being processed finishes with the values it started with).
@@ -47,6 +52,7 @@
 #include <string>
 
 #include "Kest/Media/KestPicture.h"
+#include "Kest/Media/KestVideoFrame.h"
 
 namespace kest {
 
@@ -115,10 +121,17 @@ class KestEffects {
 
     // True when apply() would leave every picture as it is.
     bool isNeutral() const;
+    // True when a stage that works on RGBA only is on: stabilisation, the LUT, brightness,
+    // contrast, saturation, temperature or tint. Otherwise 4:2:0 frames can be processed.
+    bool needsRgba() const;
 
     // Applies the effects in place to the picture of source frame `sourceFrame`. On a graph
     // failure the picture is left unprocessed and false is returned.
     bool apply(KestPicture& picture, int64_t sourceFrame);
+    // The same on a 4:2:0 frame while needsRgba() is false: `frame` becomes the processed frame
+    // (a new one; the frame given is never written). False, `frame` unchanged, on a graph failure
+    // or when a stage needs RGBA.
+    bool apply(KestVideoFramePtr& frame);
 
     // How many times a filter graph was built (diagnostics and tests).
     int graphBuildCount() const;

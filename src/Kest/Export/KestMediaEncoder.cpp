@@ -216,14 +216,21 @@ class KestMediaEncoder::Job {
         outputFrames_ = outputFrameCount(videoRenderer_->duration(), videoRenderer_->frameRate(),
                                          settings_.frameRate);
         analysing_ = analysisNeeded();
-        for (int w = 0; w < kConvertWorkers; ++w) {
+        // An analysis pass means stabilisation, which renders RGBA.
+        const KestSize out = videoRenderer_->outputSize();
+        direct_ = !analysing_ && videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
+                  out.width == settings_.width && out.height == settings_.height;
+        lanes_ = direct_ ? 1 : kConvertWorkers;
+        for (int w = 0; w < lanes_; ++w) {
             pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
             frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
         }
         writer_ = std::thread([this] { writeLoop(); });
         collector_ = std::thread([this] { collectLoop(); });
-        for (int w = 0; w < kConvertWorkers; ++w)
-            converters_.emplace_back([this, w] { convertLoop(w); });
+        if (!direct_) {
+            for (int w = 0; w < kConvertWorkers; ++w)
+                converters_.emplace_back([this, w] { convertLoop(w); });
+        }
         render_ = std::thread([this] { renderLoop(); });
     }
 
@@ -270,14 +277,16 @@ class KestMediaEncoder::Job {
     // Progress given to the motion analysis pass when one runs, and its picture width.
     static constexpr int kAnalysisShare = 3000;
     static constexpr int kAnalysisWidth = 320;
-    // RGBA -> 4:2:0 conversions run side by side on this many threads.
+    // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
+    // on this many threads.
     static constexpr int kConvertWorkers = 2;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
     static constexpr size_t kWorkerQueue = 3;
 
     struct Picture {
         int64_t index = 0;
-        std::shared_ptr<const KestPicture> picture;
+        std::shared_ptr<const KestPicture> picture;  // RGBA, or
+        KestVideoFramePtr frame;                     // 4:2:0
     };
     struct Rendered {
         int64_t index = 0;
@@ -332,11 +341,11 @@ class KestMediaEncoder::Job {
         options.sampleRate = settings_.sampleRate;
         options.channels = settings_.channels;
         options.decoderThreads = decoderThreads;
+        // The encoder takes 4:2:0: pictures stay in it unless an effect needs RGBA.
+        options.pixelFormat = KestPixelFormat::Yuv420p;
         return options;
     }
 
-    // Render thread: the picture of every output frame, picked by time, dealt to the
-    // conversion workers in turn (frame i to worker i % kConvertWorkers).
     // Whether stabilisation is on without a motion analysis of every source frame.
     bool analysisNeeded() const {
         const KestEffectSettings e = state_->effects();
@@ -384,6 +393,8 @@ class KestMediaEncoder::Job {
         return true;
     }
 
+    // Render thread: the picture of every output frame, picked by time, dealt to the
+    // conversion workers in turn (frame i to worker i % lanes_), or straight on when direct.
     void renderLoop() {
         KestRenderer& renderer = *videoRenderer_;
         if (analysing_) {
@@ -393,37 +404,64 @@ class KestMediaEncoder::Job {
         }
         const KestRational renderRate = renderer.frameRate();
         const int64_t frames = outputFrames_;
-        std::shared_ptr<const KestPicture> last;
+        Picture last;
         int64_t lastRendered = -1;
+        FramePool pool;  // direct: only if a picture unexpectedly needs placing
         for (int64_t i = 0; i < frames; ++i) {
             if (!waitWhilePaused(false))
                 return;
             const int64_t r = renderFrameForOutput(i, renderRate, settings_.frameRate);
-            if (r != lastRendered || !last) {
+            if (r != lastRendered) {
                 KestRenderedFrame rendered = renderer.renderFrame(r);
-                if (!rendered.picture)
+                if (!rendered.valid())
                     return fail("rendered frame " + std::to_string(r) + " could not be decoded");
-                last = std::move(rendered.picture);
+                last.picture = std::move(rendered.picture);
+                last.frame = std::move(rendered.frame);
                 lastRendered = r;
             }
-            if (!pictures_[size_t(i % kConvertWorkers)]->push(Picture{i, last}))
+            last.index = i;
+            if (direct_) {
+                FramePtr frame = encoderFrame(last, pool);
+                if (!frame)
+                    return fail("out of memory");
+                if (!frames_[0]->push(Rendered{i, std::move(frame)}))
+                    return;
+            } else if (!pictures_[size_t(i % lanes_)]->push(last)) {
                 return;
+            }
         }
+        if (direct_)
+            frames_[0]->close();
         for (auto& queue : pictures_)
             queue->close();
     }
 
-    // Conversion worker: RGBA pictures into the encoder's 4:2:0 frames with their bars.
-    void convertLoop(int worker) {
+    // The encoder's frame of one picture: a 4:2:0 frame that fills the output as it is, else
+    // a frame from `pool` with the picture placed or converted into it, in its bars.
+    FramePtr encoderFrame(const Picture& item, FramePool& pool) const {
         const KestSize output{settings_.width, settings_.height};
+        if (item.frame && item.frame->width() == output.width &&
+            item.frame->height() == output.height)
+            return frameSharing(item.frame);
+        FramePtr frame = pool.get(output);
+        if (frame && item.frame)
+            placeYuv420(*item.frame, frame.get());
+        else if (frame)
+            toYuv420(*item.picture, frame.get());
+        return frame;
+    }
+
+    // Conversion worker: pictures into the encoder's 4:2:0 frames with their bars.
+    void convertLoop(int worker) {
         FramePool pool;
         Picture item;
         while (pictures_[size_t(worker)]->pop(&item)) {
-            FramePtr frame = pool.get(output);
+            FramePtr frame = encoderFrame(item, pool);
             if (!frame)
                 return fail("out of memory");
-            toYuv420(*item.picture, frame.get());
-            if (!frames_[size_t(worker)]->push(Rendered{item.index, std::move(frame)}))
+            const int64_t index = item.index;
+            item = {};  // the encoder's frame holds what it still needs
+            if (!frames_[size_t(worker)]->push(Rendered{index, std::move(frame)}))
                 return;
         }
         frames_[size_t(worker)]->close();
@@ -442,7 +480,7 @@ class KestMediaEncoder::Job {
         int64_t audioRendered = 0, audioDone = 0;
         Rendered item;
         for (int64_t i = 0; i < frames; ++i) {
-            if (!frames_[size_t(i % kConvertWorkers)]->pop(&item))
+            if (!frames_[size_t(i % lanes_)]->pop(&item))
                 return fail("the pictures ended early");
             if (!waitWhilePaused(false))
                 return;
@@ -599,6 +637,10 @@ class KestMediaEncoder::Job {
     std::unique_ptr<KestRenderer> audioRenderer_;
     int64_t outputFrames_ = 0;  // set before the threads start
     bool analysing_ = false;    // likewise: a motion analysis pass runs before rendering
+    // Likewise: the renderer gives 4:2:0 frames that fill the output, so the render thread
+    // hands them on itself (one lane, no conversion workers).
+    bool direct_ = false;
+    int lanes_ = kConvertWorkers;  // frame i travels in lane i % lanes_
     std::atomic<bool> finished_{false};
     std::thread writer_;
     std::thread collector_;

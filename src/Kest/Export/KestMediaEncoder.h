@@ -19,10 +19,14 @@
 // and hands its result to the state, and progress gives that pass its first 30 %.
 //
 // Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets
-// the pace): a render thread (decode, time map, effects; KestRenderer) deals RGBA pictures to
-// two conversion workers (RGBA -> 4:2:0 with bars, into reused frames), a collecting thread
-// puts the frames back in order and adds the audio, rendered a second at a time, and the
-// writer thread encodes and muxes (KestMovieWriter). The file is written under a temporary
+// the pace): a render thread (decode, time map, effects; KestRenderer) makes the pictures.
+// While no effect needs RGBA they stay 4:2:0 from the decoder on (scaled by swscale only when
+// the fitted size differs from the source's; lens, denoise and vignette run in 4:2:0): when they
+// fill the output, the render thread hands them on as they are, without a copy. Otherwise it
+// deals them to two conversion workers, which put them into reused 4:2:0 frames with their
+// black bars (RGBA converted, 4:2:0 copied). A collecting thread puts the frames back in order
+// and adds the audio, rendered a second at a time, and the writer thread encodes and muxes
+// (KestMovieWriter). The file is written under a temporary
 // name beside the output and renamed over it when complete; a failure or Stop removes it.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress

@@ -11,20 +11,75 @@
 
 namespace kest {
 
-void toYuv420(const KestPicture& picture, AVFrame* frame) {
-    const KestSize output{frame->width, frame->height};
-    const int w = std::min(picture.width, output.width) & ~1;
-    const int h = std::min(picture.height, output.height) & ~1;
-    const int x0 = ((output.width - w) / 2) & ~1;
-    const int y0 = ((output.height - h) / 2) & ~1;
-    if (w != output.width || h != output.height) {
-        for (int y = 0; y < output.height; ++y)
-            std::memset(frame->data[0] + size_t(y) * frame->linesize[0], 16, output.width);
-        for (int p = 1; p < 3; ++p) {
-            for (int y = 0; y < output.height / 2; ++y)
-                std::memset(frame->data[p] + size_t(y) * frame->linesize[p], 128, output.width / 2);
-        }
+namespace {
+
+// Where a picture of `w` x `h` (even sides) lands in `frame`: its top-left corner, even.
+struct Placement {
+    int w, h, x0, y0;
+};
+
+Placement centred(int width, int height, const AVFrame* frame) {
+    const int w = std::min(width, frame->width) & ~1;
+    const int h = std::min(height, frame->height) & ~1;
+    return {w, h, ((frame->width - w) / 2) & ~1, ((frame->height - h) / 2) & ~1};
+}
+
+// Black (limited range) wherever the picture does not reach.
+void fillBars(const Placement& at, AVFrame* frame) {
+    if (at.w == frame->width && at.h == frame->height)
+        return;
+    for (int y = 0; y < frame->height; ++y)
+        std::memset(frame->data[0] + size_t(y) * frame->linesize[0], 16, size_t(frame->width));
+    for (int p = 1; p < 3; ++p) {
+        for (int y = 0; y < frame->height / 2; ++y)
+            std::memset(frame->data[p] + size_t(y) * frame->linesize[p], 128,
+                        size_t(frame->width / 2));
     }
+}
+
+}  // namespace
+
+void placeYuv420(const KestVideoFrame& picture, AVFrame* frame) {
+    const Placement at = centred(picture.width(), picture.height(), frame);
+    fillBars(at, frame);
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        for (int y = 0; y < at.h >> shift; ++y)
+            std::memcpy(frame->data[p] + size_t((at.y0 >> shift) + y) * frame->linesize[p] +
+                            (at.x0 >> shift),
+                        picture.plane(p) + size_t(y) * picture.stride(p), size_t(at.w >> shift));
+    }
+}
+
+FramePtr frameSharing(const KestVideoFramePtr& picture) {
+    if (!picture || picture->format() != KestPixelFormat::Yuv420p)
+        return nullptr;
+    FramePtr frame = makeFrame();
+    if (!frame)
+        return nullptr;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = picture->width();
+    frame->height = picture->height();
+    for (int p = 0; p < 3; ++p) {
+        frame->data[p] = const_cast<uint8_t*>(picture->plane(p));
+        frame->linesize[p] = picture->stride(p);
+    }
+    auto* holder = new KestVideoFramePtr(picture);
+    frame->buf[0] = av_buffer_create(
+        frame->data[0], size_t(picture->stride(0)) * size_t(picture->height()),
+        [](void* opaque, uint8_t*) { delete static_cast<KestVideoFramePtr*>(opaque); }, holder,
+        AV_BUFFER_FLAG_READONLY);
+    if (!frame->buf[0]) {
+        delete holder;
+        return nullptr;
+    }
+    return frame;
+}
+
+void toYuv420(const KestPicture& picture, AVFrame* frame) {
+    const Placement at = centred(picture.width, picture.height, frame);
+    fillBars(at, frame);
+    const int w = at.w, h = at.h, x0 = at.x0, y0 = at.y0;
     for (int y = 0; y < h; y += 2) {
         const uint8_t* s0 = picture.row(y);
         const uint8_t* s1 = picture.row(y + 1);

@@ -14,8 +14,18 @@ AVPixelFormat avFormat(KestPixelFormat f) {
     return f == KestPixelFormat::Rgba ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P;
 }
 
-// Shares one AVFrame's buffers with the KestVideoFrame that shows them.
-KestVideoFramePtr wrap(kest::FramePtr frame, int64_t index, KestPixelFormat format) {
+// Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
+constexpr int kScaleThreads = 4;
+// Row alignment of output planes, and bytes past the last row that the scaler's vector code may
+// touch.
+constexpr int kRowAlign = 64;
+constexpr int kBufferPadding = 64;
+}  // namespace
+
+KestVideoFramePtr KestFrameScaler::wrap(kest::FramePtr frame, int64_t index,
+                                        KestPixelFormat format) {
+    if (!frame)
+        return nullptr;
     const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
     const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
     const int w = frame->width;
@@ -27,14 +37,6 @@ KestVideoFramePtr wrap(kest::FramePtr frame, int64_t index, KestPixelFormat form
     return std::make_shared<const KestVideoFrame>(index, w, h, format, planes, strides,
                                                   std::move(owner));
 }
-
-// Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
-constexpr int kScaleThreads = 4;
-// Row alignment of output planes, and bytes past the last row that the scaler's vector code may
-// touch.
-constexpr int kRowAlign = 64;
-constexpr int kBufferPadding = 64;
-}  // namespace
 
 AVPixelFormat KestFrameScaler::plainFormat(AVPixelFormat f, bool& fullRange) {
     fullRange = true;
@@ -113,7 +115,9 @@ KestVideoFramePtr KestFrameScaler::convert(const AVFrame* picture, int64_t index
     const int w = width > 0 ? width : picture->width;
     const int h = height > 0 ? height : picture->height;
     const AVPixelFormat out = avFormat(format);
-    if (picture->format == out && w == picture->width && h == picture->height) {
+    // A decoded 4:2:0 picture already in limited range and at the size is the frame itself.
+    if (picture->format == out && w == picture->width && h == picture->height &&
+        (out == AV_PIX_FMT_RGBA || picture->color_range != AVCOL_RANGE_JPEG)) {
         kest::FramePtr ref(av_frame_clone(picture));
         if (!ref)
             return nullptr;

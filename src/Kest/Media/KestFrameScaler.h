@@ -12,9 +12,14 @@
 class KestFrameScaler {
   public:
     // `width`/`height` 0 keep the picture's own size. A picture already in the wanted size and
-    // format is wrapped without a copy. Null when the conversion fails.
+    // format (for 4:2:0: in limited range) is wrapped without a copy. Null when the conversion
+    // fails.
     KestVideoFramePtr convert(const AVFrame* picture, int64_t index, int width, int height,
                               KestPixelFormat format);
+
+    // The frame showing `frame`'s planes without a copy (they live as long as it does). Any
+    // thread.
+    static KestVideoFramePtr wrap(kest::FramePtr frame, int64_t index, KestPixelFormat format);
 
     // The full-range "J" formats are deprecated in swscale: names the plain format and sets
     // `fullRange` to whether `f` was one of them. Any thread.

@@ -128,6 +128,8 @@ struct KestRenderer::Impl {
     std::string lutPath;
     KestEffects effects;
     bool effectsNeutral = true;
+    // What the readers give: 4:2:0 when asked for and no effect needs RGBA.
+    KestPixelFormat readFormat = KestPixelFormat::Rgba;
     bool timingChanged = false;
     KestSize stateSize;
 
@@ -137,7 +139,15 @@ struct KestRenderer::Impl {
     int64_t reverseFirst = 0;
     int64_t reverseUpper = -1;  // frames above this one were already given out
     KestVideoFramePtr reverseCurrent;
+    // Opened on first use: a renderer that gives only pictures never reads it.
     std::unique_ptr<SourceAudio> audio;
+
+    SourceAudio& sourceAudio() {
+        if (!audio)
+            audio = std::make_unique<SourceAudio>(state->sharedProbe(), options.sampleRate,
+                                                  options.channels);
+        return *audio;
+    }
     int64_t decoded = 0;
 
     // The speed-changed piece being played: its stretch runs on across renderAudio() calls, so a
@@ -166,7 +176,7 @@ struct KestRenderer::Impl {
                 st.stretch = std::make_unique<KestAudioStretch>(ch, options.sampleRate);
             if (!st.stretch->reset(tempo)) {
                 st.stretch.reset();
-                std::vector<float> src = audio->read(p.sourceStart, p.sourceCount);
+                std::vector<float> src = sourceAudio().read(p.sourceStart, p.sourceCount);
                 if (!forward)
                     reverseFrames(src, ch);
                 return KestAudioStretch::stretch(src.data(), int(p.sourceCount), int(p.renderCount),
@@ -187,7 +197,8 @@ struct KestRenderer::Impl {
             if (have >= p.renderCount || fed >= feedLimit)
                 break;
             const int64_t n = kStretchFeedFrames;
-            std::vector<float> src = audio->read(forward ? st.fedSource : st.fedSource - n, n);
+            std::vector<float> src =
+                sourceAudio().read(forward ? st.fedSource : st.fedSource - n, n);
             if (!forward)
                 reverseFrames(src, ch);
             st.stretch->push(src.data(), int(n));
@@ -202,6 +213,13 @@ struct KestRenderer::Impl {
     // The last picture given, answered again for the same frame.
     int64_t lastFrame = -1;
     std::shared_ptr<const KestPicture> lastPicture;
+    KestVideoFramePtr lastYuv;
+
+    void forgetLast() {
+        lastFrame = -1;
+        lastPicture.reset();
+        lastYuv.reset();
+    }
 
     bool applyMarks() const {
         return options.marks == KestRendererOptions::Marks::Always || switchOn;
@@ -211,8 +229,7 @@ struct KestRenderer::Impl {
         source.reset();
         reverse.reset();
         reverseCurrent.reset();
-        lastFrame = -1;
-        lastPicture.reset();
+        forgetLast();
     }
 
     std::shared_ptr<const KestMediaProbe> framesProbe() const {
@@ -225,6 +242,7 @@ struct KestRenderer::Impl {
         KestFrameSource::Options o;
         o.width = size.width;
         o.height = size.height;
+        o.format = readFormat;
         o.threads = options.decoderThreads;
         source = KestFrameSource::open(framesProbe(), o);
         return source != nullptr;
@@ -236,6 +254,7 @@ struct KestRenderer::Impl {
             KestReverseReader::Options o;
             o.width = size.width;
             o.height = size.height;
+            o.format = readFormat;
             o.threads = options.decoderThreads;
             reverse = KestReverseReader::open(framesProbe(), markFirst, f, o);
             reverseFirst = markFirst;
@@ -270,8 +289,6 @@ KestRenderer::KestRenderer(std::shared_ptr<KestTimelineState> state, KestRendere
     d->options = options;
     d->options.sampleRate = std::max(1, d->options.sampleRate);
     d->options.channels = std::max(1, d->options.channels);
-    d->audio = std::make_unique<SourceAudio>(d->state->sharedProbe(), d->options.sampleRate,
-                                             d->options.channels);
     refresh();
 }
 
@@ -333,8 +350,14 @@ bool KestRenderer::refresh() {
         d->effects.setRenderMode(e.renderMode);
         d->effects.setMotionAnalysis(e.motion);
         d->effectsNeutral = d->effects.isNeutral();
-        d->lastFrame = -1;
-        d->lastPicture.reset();
+        d->forgetLast();
+    }
+    const bool yuv = d->options.pixelFormat == KestPixelFormat::Yuv420p &&
+                     !(d->options.applyEffects && d->effects.needsRgba());
+    const KestPixelFormat readFormat = yuv ? KestPixelFormat::Yuv420p : KestPixelFormat::Rgba;
+    if (readFormat != d->readFormat) {
+        d->readFormat = readFormat;
+        d->dropReaders();
     }
     return true;
 }
@@ -370,6 +393,10 @@ KestSize KestRenderer::outputSize() const {
     return d->size;
 }
 
+KestPixelFormat KestRenderer::pixelFormat() const {
+    return d->readFormat;
+}
+
 KestRational KestRenderer::frameRate() const {
     return d->state->renderFrameRate();
 }
@@ -400,8 +427,9 @@ KestRenderedFrame KestRenderer::renderFrame(int64_t r) {
 
 KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     const int64_t f = out.position.sourceFrame;
-    if (f == d->lastFrame && d->lastPicture) {
+    if (f == d->lastFrame && (d->lastPicture || d->lastYuv)) {
         out.picture = d->lastPicture;
+        out.frame = d->lastYuv;
         return out;
     }
     KestVideoFramePtr frame;
@@ -412,8 +440,18 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     }
     if (!frame)
         frame = d->forwardFrame(f);
-    if (!frame || frame->format() != KestPixelFormat::Rgba)
+    if (!frame)
         return out;
+    if (frame->format() == KestPixelFormat::Yuv420p) {
+        // A graph failure leaves the frame unprocessed, as for RGBA.
+        if (d->options.applyEffects && !d->effectsNeutral)
+            d->effects.apply(frame);
+        d->forgetLast();
+        d->lastFrame = f;
+        d->lastYuv = frame;
+        out.frame = std::move(frame);
+        return out;
+    }
     std::shared_ptr<const KestPicture> picture;
     if (d->options.applyEffects && !d->effectsNeutral) {
         std::shared_ptr<KestPicture> edited = toPicture(*frame, *d->pictures);
@@ -424,6 +462,7 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
     } else {
         picture = toPicture(*frame, *d->pictures);
     }
+    d->forgetLast();
     d->lastFrame = f;
     d->lastPicture = picture;
     out.picture = std::move(picture);
@@ -468,7 +507,7 @@ std::vector<float> KestRenderer::renderAudio(int64_t sampleStart, int64_t count)
         if (std::abs(p.sourceCount - p.renderCount) > kSpeedOneSlack) {
             src = d->stretchPiece(p);
         } else {
-            src = d->audio->read(p.sourceStart, p.sourceCount);
+            src = d->sourceAudio().read(p.sourceStart, p.sourceCount);
             if (p.mode == KestAudioMode::Backward)
                 reverseFrames(src, ch);
         }

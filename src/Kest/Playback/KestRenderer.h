@@ -11,6 +11,9 @@
 // takes a new snapshot (time map, effects, render size, switch, preview copy) when the state
 // changed; nothing changes under the renderer between two refresh() calls.
 //
+// Pixels: RGBA pictures, or with KestRendererOptions::pixelFormat Yuv420p the decoded 4:2:0
+// frames as they are (scaled only when the output size differs) while no effect needs RGBA.
+//
 // Decoding: forward runs read the frame source sequentially; backward plays read through a
 // KestReverseReader (memory bounded by one decode window); a frame shown again (freeze, slow
 // speed) is answered from the last picture without decoding. With usePreviewCopy, frames come
@@ -43,11 +46,18 @@ struct KestRendererOptions {
     int sampleRate = 48000;
     int channels = 2;
     int decoderThreads = 0;  // 0: one per core
+    // Rgba: every picture is RGBA (what the view shows). Yuv420p: pictures stay in 4:2:0 from
+    // the decoder on (KestRenderedFrame::frame) while no effect needs RGBA
+    // (KestEffects::needsRgba()), else they are RGBA.
+    KestPixelFormat pixelFormat = KestPixelFormat::Rgba;
 };
 
+// Exactly one of `picture` and `frame` is set, or neither when the frame cannot be decoded.
 struct KestRenderedFrame {
-    std::shared_ptr<const KestPicture> picture;  // null when the frame cannot be decoded
+    std::shared_ptr<const KestPicture> picture;  // RGBA
+    KestVideoFramePtr frame;                     // 4:2:0 at the output size (Yuv420p only)
     KestRenderPosition position;                 // what rendered frame r shows
+    bool valid() const { return picture || frame; }
 };
 
 class KestRenderer {
@@ -70,12 +80,14 @@ class KestRenderer {
     // The first rendered frame that shows source frame `sourceFrame` (or passes it), -1 outside.
     int64_t renderFrameOfSource(int64_t sourceFrame) const;
     KestSize outputSize() const;
+    // The form of the pictures now: Rgba (KestRenderedFrame::picture) or Yuv420p (::frame).
+    KestPixelFormat pixelFormat() const;
     KestRational frameRate() const;
     const KestTimeMap& timeMap() const;
     bool usingPreviewCopy() const;
 
     // The picture of rendered frame r; an invalid position and no picture outside [0,
-    // duration()).
+    // duration()). With pixelFormat Yuv420p, check valid() rather than `picture`.
     KestRenderedFrame renderFrame(int64_t renderFrame);
     // The picture of source frame f as it stands, without marks (a paused player's picture).
     KestRenderedFrame renderSourceFrame(int64_t sourceFrame);

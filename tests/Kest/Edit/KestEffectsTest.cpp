@@ -7,7 +7,10 @@
 #include <functional>
 #include <random>
 
+#include "Kest/Edit/KestCubeLUTParser.h"
 #include "Kest/Edit/KestMotionAnalysis.h"
+#include "Kest/Export/KestYuvConvert.h"
+#include "Kest/Media/KestFrameScaler.h"
 #include "support/TempDir.h"
 
 using namespace kest;
@@ -103,6 +106,34 @@ double brightCentroidX(const KestPicture& p) {
                 ++n;
             }
     return n ? sx / n : -1;
+}
+
+// `p` as a 4:2:0 frame (even sides), through the export's own conversion.
+KestVideoFramePtr yuvOf(const KestPicture& p) {
+    FramePtr f = makeFrame();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = p.width;
+    f->height = p.height;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    toYuv420(p, f.get());
+    return KestFrameScaler::wrap(std::move(f), 0, KestPixelFormat::Yuv420p);
+}
+
+std::vector<uint8_t> planeBytes(const KestVideoFrame& f, int plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    std::vector<uint8_t> out;
+    for (int y = 0; y < f.height() >> shift; ++y)
+        out.insert(out.end(), f.plane(plane) + y * f.stride(plane),
+                   f.plane(plane) + y * f.stride(plane) + (f.width() >> shift));
+    return out;
+}
+
+double meanAbsDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double acc = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        acc += std::abs(int(a[i]) - int(b[i]));
+    return acc / double(a.size());
 }
 
 }  // namespace
@@ -357,4 +388,152 @@ TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
     EXPECT_EQ(applied(fx, shaken, 5), shaken);
     fx.setMotionAnalysis(analysis);
     EXPECT_NE(applied(fx, shaken, 5), shaken);
+}
+
+// Which stages keep a picture in 4:2:0: only lens correction, denoise and vignette (and the
+// values nothing shows) have filters for it.
+TEST(KestEffects, OnlyRgbStagesNeedRgba) {
+    TempDir dir;
+    const std::string lut = writeFile(dir, "id.cube",
+                                      "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
+                                      "0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    const std::string lens = writeFile(dir, "w.lens", "k1 = -0.2\n");
+    auto motion = std::make_shared<KestMotionAnalysis>();
+    motion->frames.resize(4);
+    struct Case {
+        const char* name;
+        std::function<void(KestEffects&)> set;
+        bool rgba;
+    };
+    const Case cases[] = {
+        {"neutral", [](KestEffects&) {}, false},
+        {"lens, denoise, defog",
+         [&](KestEffects& fx) {
+             KestRepairValues r;
+             r.lensEnabled = true;
+             r.lensTemplatePath = lens;
+             r.denoiseEnabled = true;
+             r.defogEnabled = true;
+             fx.setRepair(r);
+         },
+         false},
+        {"vignette",
+         [](KestEffects& fx) {
+             KestLightRoomValues v;
+             v.vignette = -40;
+             fx.setLightRoom(v);
+         },
+         false},
+        {"stabilisation without analysis",
+         [](KestEffects& fx) {
+             KestRepairValues r;
+             r.stabilizationEnabled = true;
+             fx.setRepair(r);
+         },
+         false},
+        {"stabilisation",
+         [&](KestEffects& fx) {
+             KestRepairValues r;
+             r.stabilizationEnabled = true;
+             fx.setRepair(r);
+             fx.setMotionAnalysis(motion);
+         },
+         true},
+        {"LUT switched on",
+         [&](KestEffects& fx) {
+             fx.setLutFile(lut);
+             KestLightRoomValues v;
+             v.lutEnabled = true;
+             fx.setLightRoom(v);
+         },
+         true},
+        {"LUT loaded, switched off", [&](KestEffects& fx) { fx.setLutFile(lut); }, false},
+    };
+    for (const Case& c : cases) {
+        KestEffects fx;
+        c.set(fx);
+        EXPECT_EQ(fx.needsRgba(), c.rgba) << c.name;
+    }
+    for (int KestLightRoomValues::*value :
+         {&KestLightRoomValues::brightness, &KestLightRoomValues::contrast,
+          &KestLightRoomValues::saturation, &KestLightRoomValues::tint,
+          &KestLightRoomValues::temperature}) {
+        KestEffects fx;
+        KestLightRoomValues v;
+        v.*value += 30;
+        fx.setLightRoom(v);
+        EXPECT_TRUE(fx.needsRgba());
+        KestVideoFramePtr frame = yuvOf(gradient()), given = frame;
+        EXPECT_FALSE(fx.apply(frame));  // refused, the frame kept
+        EXPECT_EQ(frame, given);
+    }
+}
+
+// The stages that run on 4:2:0 frames look as they do on RGBA, never write into the frame they
+// are given (it may be the decoder's own), and split before/after in render mode 1.
+TEST(KestEffects, FourTwoZeroFramesLookAsRgbaAndStayUntouched) {
+    TempDir dir;
+    const std::string lens = writeFile(dir, "w.lens", "k1 = -0.25\nzoom = 1.1\n");
+    struct Case {
+        const char* name;
+        KestRepairValues repair;
+        int vignette;
+        int renderMode;
+    };
+    KestRepairValues lensOn, denoiseOn, all;
+    lensOn.lensEnabled = true;
+    lensOn.lensTemplatePath = lens;
+    denoiseOn.denoiseEnabled = true;
+    denoiseOn.denoiseLevel = 100;
+    all = lensOn;
+    all.denoiseEnabled = true;
+    const Case cases[] = {
+        {"lens", lensOn, 0, 0},           {"denoise", denoiseOn, 0, 0}, {"vignette", {}, 60, 0},
+        {"reverse vignette", {}, -60, 0}, {"all, split", all, 40, 1},
+    };
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0, 6);
+    const KestPicture in = draw(160, 90, [&](double u, double v, uint8_t* px) {
+        px[0] = uint8_t(std::clamp(60 + 150 * u + noise(rng), 0.0, 255.0));
+        px[1] = uint8_t(std::clamp(50 + 160 * v + noise(rng), 0.0, 255.0));
+        px[2] = uint8_t(std::clamp(170 - 80 * u * v + noise(rng), 0.0, 255.0));
+        px[3] = 255;
+    });
+    const KestVideoFramePtr source = yuvOf(in);
+    ASSERT_TRUE(source);
+    const std::vector<uint8_t> before[3] = {planeBytes(*source, 0), planeBytes(*source, 1),
+                                            planeBytes(*source, 2)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestEffects rgba, yuv;
+        for (KestEffects* fx : {&rgba, &yuv}) {
+            fx->setRepair(c.repair);
+            KestLightRoomValues v;
+            v.vignette = c.vignette;
+            fx->setLightRoom(v);
+            fx->setRenderMode(c.renderMode);
+        }
+        const KestVideoFramePtr expected = yuvOf(applied(rgba, in));
+        KestVideoFramePtr frame = source;
+        ASSERT_TRUE(yuv.apply(frame));
+        ASSERT_NE(frame, source);
+        ASSERT_EQ(frame->format(), KestPixelFormat::Yuv420p);
+        ASSERT_EQ(frame->width(), 160);
+        ASSERT_EQ(frame->height(), 90);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(planeBytes(*source, p), before[p]) << "plane " << p;
+            // Within a few levels: the RGBA graph works on 4:4:4 and converts on the way (a
+            // vignette on limited-range luma, which moves black, is off by about 4).
+            EXPECT_LT(meanAbsDifference(planeBytes(*frame, p), planeBytes(*expected, p)), 3.0)
+                << "plane " << p;
+        }
+        if (c.renderMode == 1) {
+            for (int y = 0; y < 90; ++y)
+                ASSERT_TRUE(std::equal(source->plane(0) + y * source->stride(0),
+                                       source->plane(0) + y * source->stride(0) + 80,
+                                       frame->plane(0) + y * frame->stride(0)))
+                    << y;
+            EXPECT_NE(planeBytes(*frame, 0), before[0]);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestFrameScaler.h"
 #include "Kest/Media/KestReverseReader.h"
 #include "support/TempDir.h"
 
@@ -137,6 +138,42 @@ TEST(KestFrameSource, ConvertsEachSourceRangeRight) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(px[k], expected, 4) << cell;
         }
+    }
+}
+
+// 4:2:0 out is limited range: a decoded 4:2:0 picture is passed on as it is only when it is in
+// limited range already; one flagged full range (as some phones write) is converted.
+TEST(KestFrameScaler, FourTwoZeroOutIsLimitedRange) {
+    struct Case {
+        const char* name;
+        AVColorRange range;
+        int black, white;
+        bool shared;
+    };
+    const Case cases[] = {{"limited", AVCOL_RANGE_MPEG, 0, 255, true},
+                          {"unflagged", AVCOL_RANGE_UNSPECIFIED, 0, 255, true},
+                          {"full", AVCOL_RANGE_JPEG, 16, 235, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest::FramePtr in = kest::makeFrame();
+        in->format = AV_PIX_FMT_YUV420P;
+        in->width = 64;
+        in->height = 32;
+        in->color_range = c.range;
+        ASSERT_GE(av_frame_get_buffer(in.get(), 0), 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                in->data[0][y * in->linesize[0] + x] = x < 32 ? 0 : 255;
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < 16; ++y)
+                std::fill_n(in->data[p] + y * in->linesize[p], 32, 128);
+        KestFrameScaler scaler;
+        KestVideoFramePtr out = scaler.convert(in.get(), 7, 0, 0, KestPixelFormat::Yuv420p);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->index(), 7);
+        EXPECT_EQ(out->plane(0) == in->data[0], c.shared);
+        EXPECT_NEAR(out->plane(0)[16 * out->stride(0) + 8], c.black, 1);
+        EXPECT_NEAR(out->plane(0)[16 * out->stride(0) + 56], c.white, 1);
     }
 }
 

@@ -249,3 +249,48 @@ TEST(KestRenderer, AudioFollowsTheTimeMap) {
     // After the end: silence.
     EXPECT_EQ(peak(std::vector<float>(all.begin() + total * 2, all.end())), 0.f);
 }
+
+// Asked for 4:2:0, the renderer gives it until an effect needs RGBA, and again after.
+TEST(KestRenderer, FourTwoZeroUntilAnEffectNeedsRgba) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    KestRendererOptions o;
+    o.pixelFormat = KestPixelFormat::Yuv420p;
+    KestRenderer renderer(state, o);
+    auto number = [](const kest::KestRenderedFrame& r) {
+        return r.frame ? FrameCodedClip::readFrameNumber(*r.frame) : numberOf(*r.picture);
+    };
+    struct Step {
+        const char* name;
+        kest::KestLightRoomValues light;
+        KestPixelFormat form;
+    };
+    kest::KestLightRoomValues vignette, bright;
+    vignette.vignette = 50;
+    bright.brightness = 30;
+    const Step steps[] = {{"neutral", {}, KestPixelFormat::Yuv420p},
+                          {"vignette", vignette, KestPixelFormat::Yuv420p},
+                          {"brightness", bright, KestPixelFormat::Rgba},
+                          {"neutral again", {}, KestPixelFormat::Yuv420p}};
+    KestVideoFramePtr plain;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        state->editEffects([&](kest::KestEffectSettings& e) {
+            e.lightRoom = s.light;
+            return 0;
+        });
+        renderer.refresh();
+        EXPECT_EQ(renderer.pixelFormat(), s.form);
+        for (int64_t f : {5, 6, 40}) {
+            const kest::KestRenderedFrame r = renderer.renderFrame(f);
+            ASSERT_TRUE(r.valid()) << f;
+            EXPECT_EQ(bool(r.frame), s.form == KestPixelFormat::Yuv420p);
+            EXPECT_EQ(bool(r.picture), s.form == KestPixelFormat::Rgba);
+            EXPECT_EQ(number(r), f);
+            if (f == 5 && s.light == kest::KestLightRoomValues{})
+                plain = r.frame;
+            else if (f == 5 && s.light.vignette != 0)
+                EXPECT_NE(r.frame, plain);  // processed into a frame of its own
+        }
+    }
+}
