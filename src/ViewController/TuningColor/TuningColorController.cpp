@@ -163,14 +163,15 @@ void TuningColorController::buildView() {
     view_->setObjectName(nibName_);
     view_->resize(kPanelWidth, kPanelHeight);
 
-    auto* scroll = new QScrollArea(view_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    scroll->setGeometry(view_->rect());
+    view_->installEventFilter(this);
+    scrollView_ = new QScrollArea(view_);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView_->setGeometry(view_->rect());
+    scrollView_->viewport()->installEventFilter(this);
     _tabSelecteView = new TabSelectView;
     _tabSelecteView->resize(kPanelWidth, kPanelHeight);
-    scroll->setWidget(_tabSelecteView);
+    scrollView_->setWidget(_tabSelecteView);
 
     // "Color": one row per slider.
     colorContent_ = std::make_unique<VekTabView>();
@@ -697,4 +698,21 @@ void TuningColorController::tabSelectViewUpdataTabButton(TabSelectView*, TabSele
         button->setBackgroundColor(kHeaderBackground);
         button->setSplitLineColor(kLutSplitLine);
     }
+}
+
+// ---- Events ----------------------------------------------------------------------------------
+
+bool TuningColorController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (view_ && watched == view_ && scrollView_)
+            scrollView_->setGeometry(view_->rect());
+        if (scrollView_ && watched == scrollView_->viewport()) {
+            // The section contents span the list's width.
+            const int w = scrollView_->viewport()->width();
+            for (const auto& section : _tabViewArr)
+                if (section)
+                    section->resize(w, section->height());
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -22,6 +22,7 @@ class NRTimelineObject;
 class OV3DLUTFileManager;
 class QLCustomPopupButton;
 class QLabel;
+class QScrollArea;
 class QWidget;
 class TabSelectButton;
 class TabSelectView;
@@ -154,6 +155,9 @@ class TuningColorController : public QObject,
     std::shared_ptr<NRTimelineObject> _nrTimelineObject;
     STColorTuningParam _oldColorTuningParam;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     struct SliderRow;
     void buildView();
@@ -171,5 +175,6 @@ class TuningColorController : public QObject,
     std::unique_ptr<VekTabView> colorContent_;
     std::unique_ptr<VekTabView> lutContent_;
     QPointer<QWidget> view_;
+    QPointer<QScrollArea> scrollView_;
     bool viewLoaded_ = false;
 };
