@@ -217,6 +217,9 @@ void RepairViewController::awakeFromNib() {
     for (const QString& key : {kLensTabState, kStabTabState, kDenoiseState, kDefogState})
         tabStateDictionary.insert(key, true);
     getAboutRepairValue();
+    // The sections show before the first binding too.
+    if (_repairSelectView)
+        _repairSelectView->reloadData();
 }
 
 // ---- Profile list ----------------------------------------------------------------------------
