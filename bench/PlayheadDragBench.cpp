@@ -1,0 +1,207 @@
+// Dragging the playhead: the time from each new position to its picture shown in the preview,
+// over 100 positions of a drag across the filmstrip, from the source and from the pre-render
+// preview copy, for a 30-second and a 10-minute 1080p60 clip (a keyframe every second). Beside
+// it, in the same run, the ffmpeg program seeking the same clip to a position and scaling one
+// frame to the same size.
+//
+// Ours goes through the tool's player as the filmstrip's owner drives it: NRTimelinePlayer::seek
+// with the player's picture view in a window, at the render size 640 x 360; a position counts as
+// shown when the engine's report of that very frame reaches the player's delegate on the main
+// thread (the engine reports a sought frame after handing its picture to the view). Positions
+// are waited for one by one, as a slow drag would.
+//
+// Usage: PlayheadDragBench [--work DIR] [--positions N] [--peers N] [--long 0]
+// Needs the ffmpeg program; the clips are made on first use (the same files as FilmStripBench).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/IKestTaskDelegate.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestObject.h"
+#include "Modal/NRMediaFileInfoKeys.h"
+#include "Modal/NRTimelineObject.h"
+#include "Modal/NRTimelinePlayer.h"
+
+namespace {
+
+constexpr int kRenderWidth = 640;
+constexpr int kRenderHeight = 360;
+
+class Recorder : public NRMediaPlayerDelegate {
+  public:
+    void playerProgressChanged(double position, const QString&) override {
+        if (armed && int64_t(position) == wanted)
+            reached = true;
+    }
+    bool armed = false;
+    int64_t wanted = -1;
+    bool reached = false;
+};
+
+class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
+  public:
+    HRESULT OnRuning(void*) override { return S_OK; }
+    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state == TaskState_Finished || state == TaskState_Failed ||
+            state == TaskState_Stopped) {
+            done_ = true;
+            ok_ = state == TaskState_Finished;
+            cv_.notify_all();
+        }
+        return S_OK;
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return done_; });
+        return ok_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool ok_ = false;
+};
+
+bool preRender(NRTimelineObject& clip) {
+    KestComPtr<IKestTask> task;
+    clip.timelineBase()->QueryInterface(IID_IKestTask, task.putVoid());
+    if (!task)
+        return false;
+    auto delegate = KestComPtr<WaitingDelegate>::adopt(new WaitingDelegate);
+    task->SetTaskDelegate(task->GetTaskID(), delegate.get(), nullptr);
+    const bool ok = task->Start() == S_OK && delegate->wait();
+    task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
+    return ok;
+}
+
+double percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+// Milliseconds from each seek to its frame shown; empty when a frame never came.
+std::vector<double> drag(const std::shared_ptr<NRTimelineObject>& clip,
+                         const std::vector<int64_t>& frames) {
+    QWidget host;
+    host.resize(kRenderWidth, kRenderHeight);
+    host.show();
+    auto player = NRTimelinePlayer::create();
+    Recorder recorder;
+    player->setShowOrignMediaProgress(true);
+    player->setDelegate(&recorder);
+    player->addPlayer(QRectF(0, 0, kRenderWidth, kRenderHeight), &host);
+    player->setPlayMediaObject(clip);
+    std::vector<double> times;
+    auto seekAndWait = [&](int64_t frame) -> double {
+        recorder.armed = false;
+        recorder.reached = false;
+        recorder.wanted = frame;
+        QElapsedTimer t;
+        t.start();
+        player->seek(double(frame));
+        recorder.armed = true;  // the seek's own immediate report is not the picture
+        while (!recorder.reached && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return recorder.reached ? t.nsecsElapsed() / 1e6 : -1;
+    };
+    seekAndWait(0);
+    for (int64_t f : frames) {
+        const double ms = seekAndWait(f);
+        if (ms < 0) {
+            std::fprintf(stderr, "frame %lld was never shown\n", (long long)f);
+            times.clear();
+            break;
+        }
+        times.push_back(ms);
+    }
+    player->setPlayMediaObject(nullptr);
+    player->setDelegate(nullptr);
+    return times;
+}
+
+void report(const char* clipName, const char* from, const std::vector<double>& ms) {
+    if (ms.empty()) {
+        std::printf("%-7s %-8s failed\n", clipName, from);
+        return;
+    }
+    std::printf("%-7s %-8s %3zu positions: median %7.1f ms  p95 %7.1f ms  max %7.1f ms\n", clipName,
+                from, ms.size(), percentile(ms, 0.5), percentile(ms, 0.95),
+                *std::max_element(ms.begin(), ms.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string work = bench::workFolder(argc, argv, "filmstrip-bench");
+    const int count = bench::intOption(argc, argv, "--positions", 100);
+    const int peers = bench::intOption(argc, argv, "--peers", 10);
+    const bool withLong = bench::intOption(argc, argv, "--long", 1) != 0;
+    int qargc = 1;
+    char name[] = "PlayheadDragBench";
+    char* qargv[] = {name, nullptr};
+    QApplication app(qargc, qargv);
+
+    struct Clip {
+        const char* name;
+        int seconds;
+        std::string file;
+    };
+    std::vector<Clip> clips{{"30-s", 30, work + "/clip-30s-1080p60-g60.mp4"}};
+    if (withLong)
+        clips.push_back({"10-min", 600, work + "/clip-10min-1080p60-g60.mp4"});
+    for (const Clip& c : clips) {
+        if (!bench::makeClipOnce(
+                c.file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60", "-t",
+                         std::to_string(c.seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                         "60", "-threads", "4", "-pix_fmt", "yuv420p"}))
+            return 1;
+        auto clip = NRTimelineObject::initWithFileInfo(
+            QVariantMap{{NROrignMediaFilePathKey, QString::fromStdString(c.file)}});
+        if (!clip) {
+            std::fprintf(stderr, "the engine cannot open %s\n", c.file.c_str());
+            return 1;
+        }
+        clip->setRenderSize(QSizeF(kRenderWidth, kRenderHeight));
+        // A drag across the whole strip: positions evenly from 5% to 95% of the clip.
+        const int64_t frames = clip->markDownDuration();
+        std::vector<int64_t> positions;
+        for (int i = 0; i < count; ++i)
+            positions.push_back(frames / 20 + (frames * 9 / 10) * i / std::max(1, count - 1));
+
+        report(c.name, "source", drag(clip, positions));
+
+        QElapsedTimer pre;
+        pre.start();
+        if (!preRender(*clip)) {
+            std::printf("%-7s preview  pre-render failed\n", c.name);
+        } else {
+            std::printf("%-7s pre-render took %.1f s\n", c.name, pre.nsecsElapsed() / 1e9);
+            report(c.name, "preview", drag(clip, positions));
+        }
+
+        std::vector<double> peer;
+        for (int i = 0; i < peers; ++i) {
+            const int64_t f = positions[size_t(i) * positions.size() / size_t(std::max(1, peers))];
+            const bench::Run run = bench::runFfmpeg(
+                {"-v", "error", "-nostdin", "-ss", std::to_string(double(f) / 60.0), "-i", c.file,
+                 "-frames:v", "1", "-s", "640x360", "-f", "null", "-"});
+            if (run.ok)
+                peer.push_back(run.seconds * 1000);
+        }
+        report(c.name, "ffmpeg", peer);
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "ViewController/OVPlayViewCtrl/OVPlayViewLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OVPlayViewLayout {
+
+namespace {
+constexpr double kNextFrameSlack = 0.02;
+constexpr double kPreviousFrameSlack = 0.04;
+constexpr int64_t kDefaultFps = 25;
+}  // namespace
+
+int64_t wholeFrameRate(float rate) {
+    const float sum = rate + 0.05f;
+    if (!std::isfinite(sum))
+        return 0;
+    return int64_t(std::trunc(sum));
+}
+
+bool nextFrameEnabled(double length, double progress) {
+    return length - progress >= kNextFrameSlack;
+}
+
+bool previousFrameEnabled(double progress) {
+    return progress > kPreviousFrameSlack;
+}
+
+QString stringWithTime(double time, int64_t fps) {
+    const int64_t rate = fps > 0 ? fps : kDefaultFps;
+    const int64_t perFrame = std::max<int64_t>(1, 1000 / rate);
+    const int64_t ms = int64_t(time * 1000);
+    const int64_t hours = ms / 3600000;
+    const int64_t minutes = (ms % 3600000) / 60000;
+    const int64_t seconds = (ms % 60000) / 1000;
+    const int64_t frames = (ms % 1000) / perFrame;
+    return QString::asprintf("%02d:%02d:%02d:%02d", int(hours), int(minutes), int(seconds),
+                             int(frames));
+}
+
+CaptionOrigins captionOrigins(const QSizeF& renderSize, const QSizeF& viewSize,
+                              double captionFieldWidth) {
+    QSizeF size = renderSize;
+    if (size.width() <= 0 || size.height() <= 0)
+        size = viewSize;
+    const double half = viewSize.width() / 2;
+    double h = 0;
+    if (size.width() > 0 && size.height() > 0) {
+        const double aspect = size.width() / size.height();
+        h = std::min(size.width(), half) / aspect;
+    }
+    const double y = (viewSize.height() - h) / 2 + h + 1;
+    const double x = (half - captionFieldWidth) / 2;
+    return {QPointF(x, y), QPointF(half + x, y)};
+}
+
+}  // namespace OVPlayViewLayout

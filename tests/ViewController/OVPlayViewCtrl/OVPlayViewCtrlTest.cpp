@@ -1,0 +1,312 @@
+// The preview player controller with a recording player and owner, and once over the tool's
+// real player on the fake engine.
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QShortcutEvent>
+#include <QVBoxLayout>
+
+#include "Modal/NRMediaFileInfoKeys.h"
+#include "Modal/NRMediaObject.h"
+#include "Modal/NRTimelineObject.h"
+#include "Modal/NRTimelinePlayer.h"
+#include "Platform/ImageStore.h"
+#include "Platform/MainQueue.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewLayout.h"
+#include "support/FakeKestFactory.h"
+
+namespace {
+
+class RecordingPlayer : public NRBasePlayer {
+  public:
+    void addPlayer(const QRectF& rect, QWidget*) override { added = rect; }
+    void setPlayMediaObject(const std::shared_ptr<NRMediaObject>& object) override {
+        bound = object;
+    }
+    void setFrame(const QRectF& rect) override { frame = rect; }
+    double length() const override { return lengthFrames; }
+    void stopToFirstFrame() override {
+        calls.push_back("stopToFirstFrame");
+        status = NRPlayerStatusPaused;
+        _progress = 0;
+    }
+    void play() override {
+        calls.push_back("play");
+        status = NRPlayerStatusPlaying;
+    }
+    void update() override {}
+    void forward() override {
+        calls.push_back("forward");
+        status = NRPlayerStatusPaused;
+    }
+    void backward() override {
+        calls.push_back("backward");
+        status = NRPlayerStatusPaused;
+    }
+    void pause() override {
+        calls.push_back("pause");
+        status = NRPlayerStatusPaused;
+    }
+    void resume() override {
+        calls.push_back("resume");
+        status = NRPlayerStatusPlaying;
+    }
+    void seek(double frame) override {
+        _progress = frame;
+        if (_delegate)
+            _delegate->playerProgressChanged(frame, QString::asprintf("00:00:00:%02d", int(frame)));
+    }
+    NRPlayerStatus playerStatus() const override { return status; }
+    void setProgress(double p) { _progress = p; }
+
+    NRPlayerStatus status = NRPlayerStatusPaused;
+    double lengthFrames = 100;
+    QRectF added, frame;
+    std::shared_ptr<NRMediaObject> bound;
+    std::vector<std::string> calls;
+};
+
+class RecordingOwner : public OVPlayerViewCtrlDelegate {
+  public:
+    void playerProgressIsChanged(double progress) override { progresses.push_back(progress); }
+    void playerStopped() override { ++stops; }
+    void playerStartOrPauseStatusChange() override { ++statusChanges; }
+    std::optional<QSizeF> getPlaySourceRenderSize() override { return renderSize; }
+    void startPreTreatment() override { ++preTreatments; }
+
+    std::vector<double> progresses;
+    int stops = 0, statusChanges = 0, preTreatments = 0;
+    std::optional<QSizeF> renderSize;
+};
+
+// The owner that implements only what it must.
+class MinimalOwner : public OVPlayerViewCtrlDelegate {
+  public:
+    void playerProgressIsChanged(double) override {}
+    void playerStopped() override {}
+};
+
+class TestClip : public NRMediaObject {
+  public:
+    explicit TestClip(float rate) { frameRate_ = rate; }
+};
+
+QImage marker(QColor color) {
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+class PlayViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"play_normal", "pause_normal"})
+            ImageStore::registerImage(name,
+                                      marker(QString(name) == "play_normal" ? Qt::green : Qt::red));
+        ctrl.view();
+        ctrl._beforPlayIsNeedPreTreatment = false;
+        ctrl.initPlayerObject(player, false);
+        ctrl.setDelegate(&owner);
+        ctrl.setPlayerFrame(QRectF(0, 0, 640, 360));
+        owner.progresses.clear();
+    }
+    void TearDown() override {
+        ImageStore::remove("play_normal");
+        ImageStore::remove("pause_normal");
+    }
+    bool showsPlay() const { return ctrl._playBtn->image() == ImageStore::named("play_normal"); }
+    bool nextEnabled() const { return ctrl._nextFrameBtn->isEnabled(); }
+    bool backEnabled() const { return ctrl._backFrameBtn->isEnabled(); }
+
+    std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    RecordingOwner owner;
+    OVPlayViewCtrl ctrl;
+};
+
+}  // namespace
+
+TEST_F(PlayViewTest, NothingLoadedDisablesTheControls) {
+    EXPECT_FALSE(ctrl._playBtn->isEnabled());
+    EXPECT_FALSE(nextEnabled());
+    EXPECT_FALSE(backEnabled());
+    EXPECT_EQ(ctrl._playerTimeTxtField->text(), "00:00:00:00");
+    EXPECT_TRUE(player->showOrignMediaProgress());  // progress in source frames
+    EXPECT_EQ(player->delegate(), &ctrl);
+    EXPECT_EQ(player->frame, QRectF(0, 0, 640, 360));
+    EXPECT_TRUE(showsPlay());
+}
+
+TEST_F(PlayViewTest, StepButtonsFollowThePlayersPositionWithinItsLength) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    struct Case {
+        double progress;
+        bool next, back;
+    } cases[] = {{0, true, false}, {1, true, true}, {99, true, true}, {100, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        player->seek(c.progress);
+        EXPECT_TRUE(ctrl._playBtn->isEnabled());
+        EXPECT_EQ(nextEnabled(), c.next);
+        EXPECT_EQ(backEnabled(), c.back);
+    }
+    EXPECT_EQ(owner.progresses, (std::vector<double>{0, 1, 99, 100}));
+    EXPECT_EQ(ctrl._playerTimeTxtField->text(), "00:00:00:100");
+}
+
+TEST(OVPlayViewLayout, WholeFrameRatesAndTimeTexts) {
+    EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(29.97f), 30);
+    EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(23.976f), 24);
+    EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(59.94f), 59);
+    EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(0.9f), 0);
+    EXPECT_EQ(OVPlayViewLayout::stringWithTime(3723.5, 25), "01:02:03:12");
+    EXPECT_EQ(OVPlayViewLayout::stringWithTime(1.5, 0), "00:00:01:12");  // 25 when not positive
+}
+
+TEST_F(PlayViewTest, LoadingAClipGivesThePlayerItsWholeFrameRate) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(29.97f));
+    EXPECT_EQ(ctrl._framerate, 30);
+    EXPECT_EQ(player->frameRate(), 30);
+    EXPECT_TRUE(player->bound);
+    ctrl.clearPlyerResource();
+    EXPECT_FALSE(player->bound);
+    EXPECT_FALSE(ctrl._playBtn->isEnabled());
+}
+
+TEST_F(PlayViewTest, PlayStartsOrAsksForAPreRenderAndPausesWhilePlaying) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    ctrl._beforPlayIsNeedPreTreatment = true;
+    ctrl.playClick();
+    EXPECT_EQ(owner.preTreatments, 1);
+    EXPECT_TRUE(player->calls.empty());
+
+    ctrl.startPlay();  // the owner, after its pre-render: paused resumes
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"resume"}));
+    EXPECT_FALSE(showsPlay());
+    EXPECT_EQ(ctrl._playBtn->toolTip(), "Pause");
+    EXPECT_EQ(owner.statusChanges, 1);
+
+    ctrl.playClick();  // playing: pauses
+    EXPECT_EQ(player->calls.back(), "pause");
+    EXPECT_TRUE(showsPlay());
+    EXPECT_EQ(ctrl._playBtn->toolTip(), "Play");
+    EXPECT_EQ(owner.statusChanges, 2);
+}
+
+TEST_F(PlayViewTest, WithoutAPreRenderAnswerPlayWithTheFlagDoesNothing) {
+    MinimalOwner minimal;
+    ctrl.setDelegate(&minimal);
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    ctrl._beforPlayIsNeedPreTreatment = true;
+    ctrl.playClick();
+    EXPECT_TRUE(player->calls.empty());
+    EXPECT_TRUE(showsPlay());
+}
+
+TEST_F(PlayViewTest, AFrameStepWhilePlayingPausesWithoutTellingTheOwner) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    ctrl.startPlay();
+    const int changes = owner.statusChanges;
+    ctrl.nextFrameClick();
+    EXPECT_EQ(player->calls.back(), "forward");
+    EXPECT_TRUE(showsPlay());
+    EXPECT_EQ(ctrl._playBtn->toolTip(), "Play");
+    EXPECT_EQ(owner.statusChanges, changes);
+}
+
+TEST_F(PlayViewTest, ReportsOfAStoppedPlayerAreIgnoredAndTheEndReturnsToTheFirstFrame) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    player->status = NRPlayerStatusStopped;
+    ctrl.playerProgressChanged(40, "00:00:01:15");
+    EXPECT_TRUE(owner.progresses.empty());
+    EXPECT_EQ(ctrl._playerTimeTxtField->text(), "00:00:00:00");
+
+    ctrl.playerStoped(false);  // stopped by a command: stays where it is
+    EXPECT_TRUE(player->calls.empty());
+    EXPECT_EQ(owner.stops, 1);
+    player->status = NRPlayerStatusStopped;
+    ctrl.playerStoped(true);  // ran to the end
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"stopToFirstFrame"}));
+    EXPECT_EQ(owner.stops, 2);
+    EXPECT_FALSE(backEnabled());
+}
+
+TEST_F(PlayViewTest, StepKeysGoToATextFieldBeingEdited) {
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(25));
+    player->seek(10);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("12:00"), &window);
+    layout->addWidget(field);
+    layout->addWidget(ctrl.playControlView());
+    window.show();
+    field->setFocus();
+    field->setCursorPosition(0);
+    QShortcutEvent key(QKeySequence(Qt::Key_Right), 0);
+    QCoreApplication::sendEvent(ctrl._nextFrameBtn, &key);
+    EXPECT_TRUE(player->calls.empty());
+    EXPECT_EQ(field->cursorPosition(), 1);  // the field took the key
+
+    field->setReadOnly(true);  // not being edited: the button steps
+    QShortcutEvent again(QKeySequence(Qt::Key_Right), 0);
+    QCoreApplication::sendEvent(ctrl._nextFrameBtn, &again);
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"forward"}));
+    layout->removeWidget(ctrl.playControlView());
+    ctrl.playControlView()->setParent(ctrl.view());
+}
+
+TEST_F(PlayViewTest, CaptionsSitOverEachHalfAbovePicturesOfTheRenderedProportions) {
+    ctrl.setPlayerFrame(QRectF(0, 0, 640, 360));
+    // Render size equal to the view, then a zero render size (no clip): the same places.
+    for (std::optional<QSizeF> size :
+         {std::optional<QSizeF>(QSizeF(640, 360)), std::optional<QSizeF>(QSizeF(0, 0))}) {
+        owner.renderSize = size;
+        ctrl.startLeftRightTwoMode();
+        EXPECT_TRUE(ctrl._leftColorTipView->isVisibleTo(ctrl._playerView));
+        // y-up bottom at 3/4 of 360 + 1 = 271; the holders are 20 high.
+        EXPECT_EQ(ctrl._leftColorTipView->pos(), QPoint(128, 360 - 271 - 20));
+        EXPECT_EQ(ctrl._rightColorTipView->pos(), QPoint(320 + 128, 360 - 271 - 20));
+    }
+    EXPECT_EQ(ctrl._leftColorTipField->text(), "Before");
+    EXPECT_EQ(ctrl._rightColorTipField->text(), "After");
+    ctrl.endLeftRightTwoMode();
+    EXPECT_FALSE(ctrl._leftColorTipView->isVisibleTo(ctrl._playerView));
+}
+
+TEST_F(PlayViewTest, ControlRowCentresPlayWithNinePointGaps) {
+    ctrl.playControlView()->resize(640, OVPlayViewCtrl::kControlRowHeight);
+    ctrl.adjustPlayerControlButtonPosition();
+    const int playX = (640 - ctrl._playBtn->width()) / 2;
+    EXPECT_EQ(ctrl._playBtn->x(), playX);
+    EXPECT_EQ(ctrl._backFrameBtn->x(), playX - 9 - ctrl._backFrameBtn->width());
+    EXPECT_EQ(ctrl._nextFrameBtn->x(), playX + ctrl._playBtn->width() + 9);
+    EXPECT_FALSE(ctrl._skStartBtn->isVisibleTo(ctrl.playControlView()));
+}
+
+// With a speed mark that halves the rendered clip, the last source frames stay reachable.
+TEST(PlayViewOverTheToolsPlayer, NextFrameIsEnabledUpToTheLastSourceFrameWithATwoTimesMark) {
+    FakeKestEngine engine;
+    auto clip = NRTimelineObject::initWithFileInfo(
+        QVariantMap{{NROrignMediaFilePathKey, QStringLiteral("/clips/ride.mp4")}});
+    ASSERT_TRUE(clip);
+    auto book = engine.factory->lastTimeline()->markBook;
+    book->sourceDuration = 100;
+    book->renderDuration = 50;  // a 2x mark over the whole clip
+    ASSERT_EQ(clip->length(), 50);
+
+    OVPlayViewCtrl ctrl;
+    ctrl.view();
+    std::shared_ptr<NRTimelinePlayer> player = NRTimelinePlayer::create();
+    ctrl.initPlayerObject(player, false);
+    ctrl.setPlayerMediaResource(clip);
+    for (double frame : {60.0, 98.0, 99.0}) {
+        SCOPED_TRACE(frame);
+        player->seek(frame);
+        EXPECT_EQ(player->progress(), frame);
+        EXPECT_TRUE(ctrl._nextFrameBtn->isEnabled());
+    }
+    ctrl.clearPlyerResource();
+    MainQueue::drain();
+}
