@@ -1,12 +1,9 @@
 #include "ViewController/TuningColor/TuningColorController.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +12,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OV3DLUTFileManager.h"
 #include "Platform/L10n.h"
+#include "Platform/SheetHost.h"
 #include "Tools/CATOriginalButton.h"
 #include "Tools/ControlArtwork.h"
 #include "Tools/ImageButton.h"
@@ -561,31 +559,21 @@ void TuningColorController::load3DLutFileForPopButton() {
     QWidget* window = sheetWindow();
     if (!window)
         return;
+    SheetHost::OpenPanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = true;
+    options.allowedFileTypes = {QStringLiteral("cube"), QStringLiteral("3DL")};
     QPointer<TuningColorController> self(this);
-    auto completion = [self](std::optional<QStringList> paths) {
-        if (self)
-            self->importCompleted(paths);
-    };
-    if (openPanelRunner) {
-        openPanelRunner(window, completion);
-        return;
-    }
-    auto* dialog = new QFileDialog(window);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(L10n::tr("3D LUT") + QStringLiteral(" (*.cube *.CUBE *.3dl *.3DL)"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        if (result == QDialog::Accepted)
-            completion(dialog->selectedFiles());
-        else
-            completion(std::nullopt);
-    });
-    dialog->open();
+    SheetHost::current().beginOpenPanel(window, options,
+                                        [self](int response, const QStringList& paths) {
+                                            if (self)
+                                                self->importCompleted(response, paths);
+                                        });
 }
 
-void TuningColorController::importCompleted(const std::optional<QStringList>& paths) {
-    if (!paths) {
+void TuningColorController::importCompleted(int response, const QStringList& paths) {
+    if (response != SheetHost::kOKButton) {
         // Cancelled: the LUT chosen before "Load New LUT..." is cleared too.
         if (_lut3DPupButton)
             _lut3DPupButton->setCurrentIndex(kNoneIndex);
@@ -595,23 +583,18 @@ void TuningColorController::importCompleted(const std::optional<QStringList>& pa
     }
     QStringList refused;
     QString alias;
-    for (const QString& path : *paths) {
+    for (const QString& path : paths) {
         alias = lutStore().addWithLUTPath(path);
         if (alias.isEmpty())
             refused.append(QFileInfo(path).fileName());
     }
     if (!refused.isEmpty()) {
-        const QString message = refusalMessage(refused);
-        if (alertRunner) {
-            alertRunner(sheetWindow(), message);
-        } else {
-            QMessageBox box(sheetWindow());
-            box.setIcon(QMessageBox::Warning);
-            box.setText(message);
-            box.addButton(L10n::tr("OK"), QMessageBox::AcceptRole);
-            box.exec();
-        }
-        if (refused.size() == paths->size()) {
+        SheetHost::AlertOptions alert;
+        alert.style = SheetHost::AlertStyle::Warning;
+        alert.messageText = refusalMessage(refused);
+        alert.buttons = {L10n::tr("OK")};
+        SheetHost::current().runAlert(alert);
+        if (refused.size() == paths.size()) {
             init3DLutControl();
             return;
         }

@@ -37,7 +37,8 @@ class VekTabView;
 // Binding a clip turns its LUT switch on, takes a snapshot of its colour values and writes the
 // snapshot back (restore); Reset restores the same snapshot again. The LUT pop-up lists "None",
 // "Load New LUT...", a separator and the aliases of the process-wide LUT store; each alias item
-// keeps its alias as item data, so an alias equal to a fixed item's title never replaces it.
+// keeps its alias as item data, so an alias equal to a fixed item's title never replaces it. The
+// import's open panel and refusal alert come from SheetHost.
 //
 // Lifecycle: the owner constructs it, asks for view() (built once, then the set-up runs), sets
 // `delegate`, binds clips with setColorTuningMediaObj and masks the list while the player plays
@@ -56,13 +57,6 @@ class TuningColorController : public QObject,
     static constexpr int kShowOriginalX = 300;
     static constexpr int kResetX = 280;
     static constexpr int kHeaderButtonY = 6;
-
-    // The open panel of the import: shows a sheet on `window` and later calls `completion` on
-    // the main thread with the chosen paths, or nothing when cancelled.
-    using LutOpenPanelRunner = std::function<void(
-        QWidget* window, std::function<void(std::optional<QStringList>)> completion)>;
-    // The refusal alert: shows `message` with one OK button, modally.
-    using LutAlertRunner = std::function<void(QWidget* window, const QString& message)>;
 
     explicit TuningColorController(const QString& nibName = QStringLiteral("TuningColorController"),
                                    QObject* parent = nullptr);
@@ -113,8 +107,6 @@ class TuningColorController : public QObject,
     // The store the pop-up lists; the process-wide one unless replaced (not owned).
     OV3DLUTFileManager& lutStore() const;
     void setLutStore(OV3DLUTFileManager* store) { lutStore_ = store; }
-    LutOpenPanelRunner openPanelRunner;  // empty: the platform's file dialog
-    LutAlertRunner alertRunner;          // empty: the platform's message box
 
     // ---- Temperature scale ----
     // Slider position -> the clip's temperature, and back; the two are not exact inverses.
@@ -167,7 +159,7 @@ class TuningColorController : public QObject,
     void addAliasItem(const QString& alias);
     int indexOfAlias(const QString& alias) const;
     void writeAlias(const QString& alias);
-    void importCompleted(const std::optional<QStringList>& paths);
+    void importCompleted(int response, const QStringList& paths);
 
     QString nibName_;
     OV3DLUTFileManager* lutStore_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "ColorPanelTestSupport.h"
 #include "Tools/ImageButton.h"
+#include "support/FakeSheetHost.h"
 
 using Lines = std::vector<std::string>;
 using Items = std::vector<std::string>;
@@ -21,39 +22,49 @@ Items withFixed(const Items& aliases) {
 
 }  // namespace
 
-// The panel shown (the import needs a window), the open panel and the alert replaced.
+// The panel shown (the import needs a window), its open panel and alert on a recording host.
 class LutMenuTest : public ColorPanelTest {
   protected:
     void SetUp() override {
         ColorPanelTest::SetUp();
+        host = std::make_shared<FakeSheetHost>();
+        SheetHost::setCurrent(host);
         panel.view()->show();
-        panel.openPanelRunner = [this](QWidget* window, auto completion) {
-            ++panelsShown;
-            EXPECT_EQ(window, panel.view()->window());
-            pending = completion;
-        };
-        panel.alertRunner = [this](QWidget*, const QString& message) {
-            alerts.push_back(message.toStdString());
-        };
+    }
+    void TearDown() override {
+        SheetHost::setCurrent(std::make_shared<FakeSheetHost>());
+        ColorPanelTest::TearDown();
     }
     // Chooses pop-up item `index` as the user would.
     void choose(int index) {
         panel._lut3DPupButton->setCurrentIndex(index);
         panel.color3DLutPopupButtonDidChanged();
     }
-    // Chooses "Load New LUT..." and answers its open panel.
+    // Chooses "Load New LUT..." and answers its open panel (nothing: Cancel).
     void import(const std::optional<QStringList>& paths) {
+        const size_t before = host->panels.size();
         choose(TuningColorController::kLoadNewLUTIndex);
-        ASSERT_TRUE(pending);
-        auto completion = std::exchange(pending, nullptr);
+        ASSERT_EQ(host->panels.size(), before + 1);
+        const FakeSheetHost::PanelRequest& request = host->panels.back();
+        EXPECT_EQ(request.parent, panel.view()->window());
+        EXPECT_TRUE(request.options.allowsMultipleSelection);
+        EXPECT_FALSE(request.options.canChooseDirectories);
+        EXPECT_EQ(request.options.allowedFileTypes, (QStringList{"cube", "3DL"}));
         engine.log->clear();
-        completion(paths);
+        request.handler(paths ? SheetHost::kOKButton : SheetHost::kCancelButton,
+                        paths.value_or(QStringList{}));
+    }
+    std::vector<std::string> alerts() const {
+        std::vector<std::string> out;
+        for (const auto& a : host->alerts) {
+            EXPECT_EQ(a.options.buttons, QStringList{"OK"});
+            out.push_back(a.options.messageText.toStdString());
+        }
+        return out;
     }
     std::string selected() const { return panel._lut3DPupButton->currentText().toStdString(); }
 
-    int panelsShown = 0;
-    std::function<void(std::optional<QStringList>)> pending;
-    std::vector<std::string> alerts;
+    std::shared_ptr<FakeSheetHost> host;
 };
 
 TEST_F(LutMenuTest, RebuildListsTheStoreAndSelects) {
@@ -118,7 +129,7 @@ TEST_F(LutMenuTest, ImportOutcomes) {
     EXPECT_EQ(engine.log->matching("CubeLUT.SetLUT").size(), 1u);
     EXPECT_EQ(cubeLUT->alias, L"cold");
     EXPECT_TRUE(panel._delete3DLutButton->isEnabled());
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts().empty());
 
     // A name already taken: stored under a free alias.
     import(QStringList{lutSource("warm.cube")});
@@ -127,18 +138,18 @@ TEST_F(LutMenuTest, ImportOutcomes) {
 
     // The first accepted, the last refused: one alert; the clip's LUT is cleared.
     import(QStringList{lutSource("dusk.cube"), lutSource("broken.cube", false)});
-    EXPECT_EQ(alerts, std::vector<std::string>{
-                          "\"broken.cube\" is in an unsupported format and cannot be loaded."});
+    EXPECT_EQ(alerts(), std::vector<std::string>{
+                            "\"broken.cube\" is in an unsupported format and cannot be loaded."});
     EXPECT_EQ(items(), withFixed({"warm", "cold", "warm-1", "dusk"}));
     EXPECT_EQ(selected(), "None");
     EXPECT_EQ(calls(), Lines{"CubeLUT.SetLUT(, )"});
 
     // Only refused files: the clip's own alias stays selected and nothing is written.
     choose(4);  // "cold"
-    alerts.clear();
+    host->alerts.clear();
     import(QStringList{lutSource("a.cube", false), lutSource("b.3dl", false)});
-    EXPECT_EQ(alerts, std::vector<std::string>{"\"a.cube , b.3dl\" is in an unsupported format "
-                                               "and cannot be loaded."});
+    EXPECT_EQ(alerts(), std::vector<std::string>{"\"a.cube , b.3dl\" is in an unsupported format "
+                                                 "and cannot be loaded."});
     EXPECT_EQ(selected(), "cold");
     EXPECT_TRUE(calls().empty());
 }
@@ -167,19 +178,16 @@ TEST_F(LutMenuTest, WithoutAWindowOrAClip) {
     // Not in a shown window: no open panel, "Load New LUT..." stays chosen.
     panel.view()->hide();
     choose(TuningColorController::kLoadNewLUTIndex);
-    EXPECT_EQ(panelsShown, 1);
+    EXPECT_EQ(host->panels.size(), 1u);
     EXPECT_EQ(panel._lut3DPupButton->currentIndex(), TuningColorController::kLoadNewLUTIndex);
 
     // A panel gone before the open panel answers: the answer is dropped.
-    panel.view()->show();
     auto* gone = new TuningColorController;
     gone->setLutStore(store.get());
     gone->view()->show();
-    std::function<void(std::optional<QStringList>)> late;
-    gone->openPanelRunner = [&](QWidget*, auto completion) { late = completion; };
     gone->load3DLutFileForPopButton();
     delete gone;
-    ASSERT_TRUE(late);
-    late(QStringList{lutSource("dusk.cube")});
+    ASSERT_EQ(host->panels.size(), 2u);
+    host->panels.back().handler(SheetHost::kOKButton, QStringList{lutSource("dusk.cube")});
     EXPECT_EQ(store->all3DLutFiles(), QStringList{"teal"});
 }
