@@ -17,6 +17,7 @@
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "Tools/QLCustomSliderCell.h"
+#include "Tools/ShellArtwork.h"
 #include "Tools/TabCheckButtom.h"
 #include "Tools/TabSelectView.h"
 
@@ -128,6 +129,7 @@ QWidget* RepairViewController::view() {
 }
 
 void RepairViewController::buildView() {
+    ShellArtwork::registerImages();
     view_ = new QWidget;
     view_->setObjectName(nibName_);
     view_->resize(kPanelWidth, kPanelHeight);

@@ -18,6 +18,7 @@
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
+#include "Tools/ShellArtwork.h"
 #include "Tools/TabSelectButton.h"
 #include "Tools/TabSelectView.h"
 #include "ViewController/TuningColor/VekSilderView.h"
@@ -36,6 +37,7 @@ constexpr int kColorContentHeight = kRowTop + 6 * kRowHeight + 6;
 constexpr int kLutContentHeight = 50;
 constexpr int kCaptionFontSize = 12;
 constexpr int kTitleFontSize = 13;
+constexpr int kHeaderButtonSize = 16;  // fits the 26-point header below y 6
 
 constexpr int64_t kNeutralTemperature = 11500;
 constexpr double kWarmSpan = 3680;  // 11500 .. 15180
@@ -156,6 +158,7 @@ QWidget* TuningColorController::view() {
 }
 
 void TuningColorController::buildView() {
+    ShellArtwork::registerImages();
     auto* panelView = new QLBackgroundView;
     view_ = panelView;
     view_->setObjectName(nibName_);
@@ -195,10 +198,12 @@ void TuningColorController::buildView() {
 
     // The header buttons wait in the panel's view until the "Color" header takes them.
     _afterAndBeforeButton = new CATOriginalButton(view_);
-    _afterAndBeforeButton->setGeometry(kShowOriginalX, kHeaderButtonY, 16, 14);
+    _afterAndBeforeButton->setGeometry(kShowOriginalX, kHeaderButtonY, kHeaderButtonSize,
+                                       kHeaderButtonSize);
+    _afterAndBeforeButton->setScaledContents(true);
     _afterAndBeforeButton->hide();
     _resetButton = new ImageButton(view_);
-    _resetButton->setGeometry(kResetX, kHeaderButtonY, 16, 14);
+    _resetButton->setGeometry(kResetX, kHeaderButtonY, kHeaderButtonSize, kHeaderButtonSize);
     _resetButton->setFocusPolicy(Qt::NoFocus);
     _resetButton->hide();
 

@@ -8,12 +8,14 @@
 #include "Platform/YUpGeometry.h"
 #include "Tools/ControlArtwork.h"
 #include "Tools/ImageStretchDrawing.h"
+#include "Tools/ShellArtwork.h"
 
 namespace {
 constexpr int64_t kMax = 100;
 }
 
 VekSilderView::VekSilderView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    ShellArtwork::registerImages();  // the disabled knob
     setGeometry(frame);
     const double h = frame.height();
     _knobView =
