@@ -257,3 +257,15 @@ TEST_F(RepairPanelTest, ExpandedFlagsAndMasking) {
     panel.setIsEnableEditRepairParameter(true);
     EXPECT_TRUE(list->isEnable());
 }
+
+TEST_F(RepairPanelTest, AContainerThatDeletesTheViewFirstLeavesThePanelWorking) {
+    auto box = std::make_unique<QWidget>();
+    panel.view()->setParent(box.get());
+    box.reset();
+    EXPECT_EQ(panel.view(), nullptr);
+    repair->stabilityLevel = 70;
+    panel.setRepairMediaObj(clip);
+    EXPECT_EQ(panel._stabLabel->text(), "70") << "the section contents stay the panel's";
+    panel.setIsEnableEditRepairParameter(false);
+    panel.setRepairMediaObj(nullptr);
+}

@@ -266,3 +266,16 @@ TEST_F(ColorPanelTest, SectionsAndTheirHeaders) {
     EXPECT_EQ(headerTop(0), 0);
     EXPECT_EQ(panel._resetButton->parentWidget(), list->buttons()[0]);
 }
+
+TEST_F(ColorPanelTest, AContainerThatDeletesTheViewFirstLeavesThePanelWorking) {
+    auto box = std::make_unique<QWidget>();
+    panel.view()->setParent(box.get());
+    box.reset();  // takes the panel's view, the list and the header buttons with it
+    EXPECT_EQ(panel.view(), nullptr);
+    lightRoom->brightness = 20;
+    panel.setColorTuningMediaObj(clip);
+    EXPECT_EQ(panel._valueBrightness->text(), "20") << "the section contents stay the panel's";
+    panel.clickShowOriginal();
+    panel.clickShowPreviewEffect();
+    panel.setColorTuningMediaObj(nullptr);
+}
