@@ -1,0 +1,63 @@
+// The panel over our real engine: a new clip's colour values as the engine answers them, and
+// the panel's writes reaching the rendered picture.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Playback/KestRenderer.h"
+#include "Modal/KestCommonObjectFactory.h"
+#include "Modal/NRMediaFileInfoKeys.h"
+#include "Modal/NRTimelineObject.h"
+#include "ViewController/TuningColor/TuningColorController.h"
+#include "ViewController/TuningColor/VekSilderView.h"
+#include "support/FrameCodedClip.h"
+
+namespace {
+
+std::vector<uint8_t> renderedPixels(NRTimelineObject& clip) {
+    auto state = kest::timelineStateOf(clip.pointerValue());
+    if (!state)
+        return {};
+    kest::KestRendererOptions o;
+    o.decoderThreads = 1;
+    kest::KestRenderer renderer(state, o);
+    const kest::KestRenderedFrame frame = renderer.renderSourceFrame(0);
+    return frame.picture ? frame.picture->pixels : std::vector<uint8_t>{};
+}
+
+}  // namespace
+
+TEST(ColorPanelOnTheEngine, ANewClipIsNeutralAndSliderMovesRender) {
+    KestCommonObjectFactory::resetForTesting();
+    FrameCodedClip::Options o;
+    o.frames = 4;
+    const std::string path = FrameCodedClip::make(o);
+    ASSERT_FALSE(path.empty());
+    auto clip = NRTimelineObject::initWithFileInfo(
+        QVariantMap{{NROrignMediaFilePathKey, QString::fromStdString(path)}});
+    ASSERT_TRUE(clip);
+    if (!clip->lighRoomPointer() || !clip->cubeLUTPointer())
+        GTEST_SKIP() << "the engine does not offer its light-room stage yet";
+    EXPECT_EQ(clip->editParamWithKey(OVTemperatureValueKey), QVariant(11500));
+    EXPECT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey), QVariant(QString()));
+    EXPECT_EQ(clip->editParamWithKey(OVEnable3DLUTKey), QVariant(1));
+    const std::vector<uint8_t> plain = renderedPixels(*clip);
+    ASSERT_FALSE(plain.empty());
+
+    TuningColorController panel;
+    panel.view();
+    panel.setColorTuningMediaObj(clip);
+    EXPECT_EQ(panel._oldColorTuningParam, STColorTuningParam{});
+    EXPECT_FALSE(panel.isAdjustedColorTuning());
+    EXPECT_EQ(renderedPixels(*clip), plain) << "the write-back of a neutral clip changes nothing";
+
+    // A user move of the temperature slider reaches the picture; Reset takes it back.
+    for (int i = 0; i < 40; ++i)
+        panel._temperatureSlider->keyDownWithKeyCode(VekSilderView::kLeftArrowKeyCode);
+    EXPECT_EQ(clip->editParamWithKey(OVTemperatureValueKey), QVariant(8100));
+    EXPECT_NE(renderedPixels(*clip), plain);
+    panel.clickResetAllColorParams();
+    EXPECT_EQ(clip->editParamWithKey(OVTemperatureValueKey), QVariant(11500));
+    EXPECT_EQ(renderedPixels(*clip), plain);
+}

@@ -1,0 +1,193 @@
+// The 3D LUT menu: rebuilding and selecting, choices, the import with its outcomes, deleting.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "ColorPanelTestSupport.h"
+#include "Tools/ImageButton.h"
+#include "support/FakeSheetHost.h"
+
+using Lines = std::vector<std::string>;
+using Items = std::vector<std::string>;
+
+namespace {
+
+const Items kFixed = {"None", "Load New LUT...", ""};
+
+Items withFixed(const Items& aliases) {
+    Items all = kFixed;
+    all.insert(all.end(), aliases.begin(), aliases.end());
+    return all;
+}
+
+}  // namespace
+
+// The panel shown (the import needs a window), its open panel and alert on a recording host.
+class LutMenuTest : public ColorPanelTest {
+  protected:
+    void SetUp() override {
+        ColorPanelTest::SetUp();
+        host = std::make_shared<FakeSheetHost>();
+        SheetHost::setCurrent(host);
+        panel.view()->show();
+    }
+    void TearDown() override {
+        SheetHost::setCurrent(std::make_shared<FakeSheetHost>());
+        ColorPanelTest::TearDown();
+    }
+    // Chooses pop-up item `index` as the user would.
+    void choose(int index) {
+        panel._lut3DPupButton->setCurrentIndex(index);
+        panel.color3DLutPopupButtonDidChanged();
+    }
+    // Chooses "Load New LUT..." and answers its open panel (nothing: Cancel).
+    void import(const std::optional<QStringList>& paths) {
+        const size_t before = host->panels.size();
+        choose(TuningColorController::kLoadNewLUTIndex);
+        ASSERT_EQ(host->panels.size(), before + 1);
+        const FakeSheetHost::PanelRequest& request = host->panels.back();
+        EXPECT_EQ(request.parent, panel.view()->window());
+        EXPECT_TRUE(request.options.allowsMultipleSelection);
+        EXPECT_FALSE(request.options.canChooseDirectories);
+        EXPECT_EQ(request.options.allowedFileTypes, (QStringList{"cube", "3DL"}));
+        engine.log->clear();
+        request.handler(paths ? SheetHost::kOKButton : SheetHost::kCancelButton,
+                        paths.value_or(QStringList{}));
+    }
+    std::vector<std::string> alerts() const {
+        std::vector<std::string> out;
+        for (const auto& a : host->alerts) {
+            EXPECT_EQ(a.options.buttons, QStringList{"OK"});
+            out.push_back(a.options.messageText.toStdString());
+        }
+        return out;
+    }
+    std::string selected() const { return panel._lut3DPupButton->currentText().toStdString(); }
+
+    std::shared_ptr<FakeSheetHost> host;
+};
+
+TEST_F(LutMenuTest, RebuildListsTheStoreAndSelects) {
+    for (const char* name : {"teal.cube", "None.cube", "film.3dl"})
+        ASSERT_FALSE(store->addWithLUTPath(lutSource(name)).isEmpty());
+    struct Case {
+        std::optional<QString> select;
+        Items items;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {std::nullopt, withFixed({"teal", "None", "film"}), "None"},
+        {QString(), withFixed({"teal", "None", "film"}), "None"},
+        {"film", withFixed({"teal", "None", "film"}), "film"},
+        // An alias titled like a fixed item is its own item; the fixed one stays in place.
+        {"None", withFixed({"teal", "None", "film"}), "None"},
+        {"gone", withFixed({"teal", "None", "film", "gone"}), "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select.value_or("(none)").toStdString());
+        panel.init3DLutPopupButtonWithSelectFile(c.select);
+        EXPECT_EQ(items(), c.items);
+        EXPECT_EQ(selected(), c.selected);
+    }
+    panel.init3DLutPopupButtonWithSelectFile(QStringLiteral("None"));
+    EXPECT_EQ(panel._lut3DPupButton->currentIndex(), 4);
+    EXPECT_TRUE(panel.isSeleted3DLut());
+    EXPECT_TRUE(calls().empty()) << "a rebuild writes nothing";
+}
+
+TEST_F(LutMenuTest, ChoicesWriteTheAliasAndFollowWithTheDeleteButton) {
+    store->addWithLUTPath(lutSource("None.cube"));
+    panel.setColorTuningMediaObj(clip);
+    engine.log->clear();
+    choose(3);  // the alias "None", not the fixed item
+    const std::string path = (store->lutFilesFolder() + "/None.cube").toStdString();
+    EXPECT_EQ(engine.log->matching("CubeLUT"), Lines{"CubeLUT.SetLUT(" + path + ", None)"});
+    EXPECT_TRUE(panel._delete3DLutButton->isEnabled());
+    engine.log->clear();
+    choose(0);
+    EXPECT_EQ(engine.log->matching("CubeLUT"), Lines{"CubeLUT.SetLUT(, )"});
+    EXPECT_FALSE(panel._delete3DLutButton->isEnabled());
+}
+
+TEST_F(LutMenuTest, CancellingTheImportClearsTheAppliedLut) {
+    store->addWithLUTPath(lutSource("teal.cube"));
+    panel.setColorTuningMediaObj(clip);
+    choose(3);
+    import(std::nullopt);
+    EXPECT_EQ(selected(), "None");
+    EXPECT_EQ(calls(), Lines{"CubeLUT.SetLUT(, )"});
+    EXPECT_FALSE(panel._delete3DLutButton->isEnabled());
+}
+
+TEST_F(LutMenuTest, ImportOutcomes) {
+    panel.setColorTuningMediaObj(clip);
+
+    // Two accepted files: listed in the open panel's order, the second chosen and applied.
+    import(QStringList{lutSource("warm.cube"), lutSource("cold.3DL")});
+    EXPECT_EQ(items(), withFixed({"warm", "cold"}));
+    EXPECT_EQ(selected(), "cold");
+    EXPECT_EQ(engine.log->matching("CubeLUT.SetLUT").size(), 1u);
+    EXPECT_EQ(cubeLUT->alias, L"cold");
+    EXPECT_TRUE(panel._delete3DLutButton->isEnabled());
+    EXPECT_TRUE(alerts().empty());
+
+    // A name already taken: stored under a free alias.
+    import(QStringList{lutSource("warm.cube")});
+    EXPECT_EQ(items(), withFixed({"warm", "cold", "warm-1"}));
+    EXPECT_EQ(cubeLUT->alias, L"warm-1");
+
+    // The first accepted, the last refused: one alert; the clip's LUT is cleared.
+    import(QStringList{lutSource("dusk.cube"), lutSource("broken.cube", false)});
+    EXPECT_EQ(alerts(), std::vector<std::string>{
+                            "\"broken.cube\" is in an unsupported format and cannot be loaded."});
+    EXPECT_EQ(items(), withFixed({"warm", "cold", "warm-1", "dusk"}));
+    EXPECT_EQ(selected(), "None");
+    EXPECT_EQ(calls(), Lines{"CubeLUT.SetLUT(, )"});
+
+    // Only refused files: the clip's own alias stays selected and nothing is written.
+    choose(4);  // "cold"
+    host->alerts.clear();
+    import(QStringList{lutSource("a.cube", false), lutSource("b.3dl", false)});
+    EXPECT_EQ(alerts(), std::vector<std::string>{"\"a.cube , b.3dl\" is in an unsupported format "
+                                                 "and cannot be loaded."});
+    EXPECT_EQ(selected(), "cold");
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(LutMenuTest, DeleteForgetsTheSelectedAlias) {
+    store->addWithLUTPath(lutSource("teal.cube"));
+    store->addWithLUTPath(lutSource("film.cube"));
+    panel.setColorTuningMediaObj(clip);
+    choose(4);
+    engine.log->clear();
+    QTest::mouseClick(panel._delete3DLutButton, Qt::LeftButton);
+    EXPECT_EQ(items(), withFixed({"teal"}));
+    EXPECT_EQ(store->all3DLutFiles(), QStringList{"teal"});
+    EXPECT_EQ(selected(), "None");
+    EXPECT_EQ(calls(), Lines{"CubeLUT.SetLUT(, )"});
+    EXPECT_FALSE(panel._delete3DLutButton->isEnabled());
+}
+
+TEST_F(LutMenuTest, WithoutAWindowOrAClip) {
+    // Unbound: an import changes the store and the pop-up only.
+    import(QStringList{lutSource("teal.cube")});
+    EXPECT_EQ(selected(), "teal");
+    EXPECT_FALSE(panel._delete3DLutButton->isEnabled());
+    EXPECT_TRUE(calls().empty());
+
+    // Not in a shown window: no open panel, "Load New LUT..." stays chosen.
+    panel.view()->hide();
+    choose(TuningColorController::kLoadNewLUTIndex);
+    EXPECT_EQ(host->panels.size(), 1u);
+    EXPECT_EQ(panel._lut3DPupButton->currentIndex(), TuningColorController::kLoadNewLUTIndex);
+
+    // A panel gone before the open panel answers: the answer is dropped.
+    auto* gone = new TuningColorController;
+    gone->setLutStore(store.get());
+    gone->view()->show();
+    gone->load3DLutFileForPopButton();
+    delete gone;
+    ASSERT_EQ(host->panels.size(), 2u);
+    host->panels.back().handler(SheetHost::kOKButton, QStringList{lutSource("dusk.cube")});
+    EXPECT_EQ(store->all3DLutFiles(), QStringList{"teal"});
+}
