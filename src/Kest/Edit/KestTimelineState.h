@@ -17,10 +17,10 @@
 
 #include "Kest/Edit/KestCubeLUTParser.h"
 #include "Kest/Edit/KestEffects.h"
-#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestPreviewCopy.h"
 #include "Kest/Edit/KestTimeMap.h"
+#include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
@@ -45,7 +45,9 @@ class KestTimelineState {
     // Render settings. The render size defaults to the source size; the render rate is the
     // source's.
     KestSize renderSize() const;
-    bool setRenderSize(KestSize size);  // false (nothing changes) for a size below 2 x 2
+    // False (nothing changes) for a size outside the render bound (KestRenderLimits.h). It starts
+    // as the source's size, fitted into that bound.
+    bool setRenderSize(KestSize size);
     KestRational renderFrameRate() const;
     bool markdownsEnabled() const;
     void setMarkdownsEnabled(bool on);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Edit/KestAudioStretch.h"
 #include "Kest/Edit/KestEffects.h"
+#include "Kest/Media/KestAudioReader.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestPicturePool.h"
 #include "Kest/Media/KestReverseReader.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 
 namespace kest {
 namespace {
@@ -300,7 +301,7 @@ bool KestRenderer::refresh() {
     d->map = st.timeMapSnapshot();
 
     KestSize size = d->options.outputSize;
-    if (size.width <= 0 || size.height <= 0)
+    if (!isRenderSizeAllowed(size))
         size = stateSize;
     const bool sizeChanged = size.width != d->size.width || size.height != d->size.height;
     d->size = size;

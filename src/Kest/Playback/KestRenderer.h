@@ -28,16 +28,18 @@
 #include <memory>
 #include <vector>
 
-#include "Kest/Media/KestPicture.h"
 #include "Kest/Edit/KestTimeMap.h"
 #include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Media/KestPicture.h"
 
 namespace kest {
 
 struct KestRendererOptions {
     enum class Marks { Always, FollowSwitch };
     Marks marks = Marks::FollowSwitch;
-    KestSize outputSize;  // 0 x 0: the state's render size, following its changes
+    // 0 x 0 (or any size outside KestRenderLimits.h): the state's render size, following its
+    // changes.
+    KestSize outputSize;
     bool usePreviewCopy = false;
     bool applyEffects = true;
     int sampleRate = 48000;
