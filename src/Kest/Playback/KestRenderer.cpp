@@ -126,7 +126,6 @@ struct KestRenderer::Impl {
     std::shared_ptr<const KestMediaProbe> previewProbe;
     KestTimeMap map;
     KestSize size;
-    std::string lutPath;
     KestEffects effects;
     bool effectsNeutral = true;
     bool timingChanged = false;
@@ -327,10 +326,8 @@ bool KestRenderer::refresh() {
         KestEffectSettings e = st.effects();
         d->effects.setRepair(e.repair);
         d->effects.setLightRoom(e.lightRoom);
-        if (e.lutPath != d->lutPath) {
-            d->effects.setLutFile(e.lutPath);
-            d->lutPath = e.lutPath;
-        }
+        // The table the LUT stage parsed once, shared: never read from disk again here.
+        d->effects.setLut(e.lut, e.lutPath);
         d->effects.setRenderMode(e.renderMode);
         d->effects.setMotionAnalysis(e.motion);
         d->effectsNeutral = d->effects.isNeutral();
