@@ -69,20 +69,25 @@ std::shared_ptr<const KestMediaProbe> KestProbeCache::probe(const std::string& p
             r.probing = std::make_shared<std::mutex>();
         probing = r.probing;
     }
-    std::lock_guard<std::mutex> probingLock(*probing);
+    std::shared_ptr<const KestMediaProbe> made;
     {
+        std::lock_guard<std::mutex> probingLock(*probing);
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            if (auto found = findLocked(path, *signature))
+                return found;  // made by the ask this one waited for
+        }
+        made = KestMediaProbe::open(path);
         std::lock_guard<std::mutex> lock(gMutex);
-        if (auto found = findLocked(path, *signature))
-            return found;  // made by the ask this one waited for
+        if (made) {
+            Record& r = records()[path];
+            r.probe = made;
+            r.signature = *signature;
+        }
     }
-    std::shared_ptr<const KestMediaProbe> made = KestMediaProbe::open(path);
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (made) {
-        Record& r = records()[path];
-        r.probe = made;
-        r.signature = *signature;
-    }
+    // Unlocked and let go first: the sweep may drop the record and its mutex.
     probing.reset();
+    std::lock_guard<std::mutex> lock(gMutex);
     sweepLocked();
     return made;
 }
