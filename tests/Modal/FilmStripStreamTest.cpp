@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Kest/Media/KestDecMgr.h"
@@ -48,6 +49,8 @@ class ScriptedDecMgr : public FakeKestObject<IDecMgr> {
     HRESULT GetMediaInfo(BSTR path, int32_t flags, int32_t detail, IMediaInfo** info) override {
         if (MainQueue::isMainThread())
             ++askedOnMainThread;
+        if (removeWhenRead.erase(std::wstring(path)) > 0)
+            QFile::remove(QString::fromStdWString(path));  // the file goes while it opens
         auto found = files.find(std::wstring(path));
         if (found == files.end())
             return engine->GetMediaInfo(path, flags, detail, info);
@@ -56,6 +59,7 @@ class ScriptedDecMgr : public FakeKestObject<IDecMgr> {
     }
     std::map<std::wstring, std::pair<double, KestSize>> files;
     std::atomic<int> askedOnMainThread{0};
+    std::set<std::wstring> removeWhenRead;
     KestComPtr<IDecMgr> engine = KestComPtr<IDecMgr>::adopt(new kest::KestDecMgr());
 };
 
@@ -328,9 +332,10 @@ TEST_F(FilmStripStreamTest, MissingAndRemovedFiles) {
 
     // A file removed while its stream opens: no stream; asked again once it is back.
     QString path = video("late.mp4", 1920, 1080);
+    scriptedDecMgr().removeWhenRead.insert(path.toStdWString());
     EXPECT_TRUE(ask(path, 0, &size, false).isNull());
-    ASSERT_TRUE(QFile::remove(path));
     settle();
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(made.empty());
     EXPECT_TRUE(posted.empty());
     video("late.mp4", 1920, 1080);
