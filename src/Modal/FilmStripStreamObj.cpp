@@ -161,8 +161,10 @@ QImage FilmStripStreamObj::thumbnailAtTime(int32_t time, QSizeF* thumbSize,
                                            bool startThreadToGetThumb) {
     if (!fileExists(_strFile))
         return {};
-    if (!_isInitStream)
+    if (!_isInitStream) {
         OpenFileWithThumbSize(thumbSize);
+        return {};  // nothing before the stream is open
+    }
     if (!fileExists(_strFile)) {
         if (_thumbSize.width() <= 0 || _thumbSize.height() <= 0)
             _thumbSize = QSizeF(kPlaceholderWidth, kPlaceholderHeight);
