@@ -51,8 +51,6 @@ class FilmStripStreamObj : public std::enable_shared_from_this<FilmStripStreamOb
     // not, the request is over when the main thread takes the result; a file that could not be
     // opened is tried again at the next request. Held by a shared pointer (the manager's).
     void OpenFileWithThumbSize(QSizeF* size);
-    // Whether an opening is on its way.
-    bool isOpening() const { return _isOpening; }
     // Tests: waits until the opening worker has run every opening asked for so far (their
     // results then wait on the main queue). Any thread but the worker.
     static void waitForOpeningWorker();
