@@ -1,3 +1,14 @@
+# Sanitizer builds (scripts/test-sanitizers) compile the common Qt and standard headers once per
+# target: they are most of each file's compile time.
+set(ORVANE_COMMON_HEADERS
+  <QDir> <QFile> <QImage> <QObject> <QPainter> <QString> <QStringList> <QVariant> <QWidget>
+  <algorithm> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+function(orvane_precompile target)
+  if(ORVANE_PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ORVANE_COMMON_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # orvane_library(<target> [DEPS <targets...>])
 # One library per source folder, built from every .cpp/.h in the calling folder (recursively).
 # Includes are written from src/ ("Platform/MainQueue.h").
@@ -8,6 +19,7 @@ function(orvane_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  orvane_precompile(${target})
 endfunction()
 
 # orvane_test(<target> [DEPS <targets...>])
@@ -20,6 +32,7 @@ function(orvane_test target)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE TestSupport TestMain ${ARG_DEPS})
+  orvane_precompile(${target} <gtest/gtest.h>)
   add_dependencies(${target} OrvaneBundleResources)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES

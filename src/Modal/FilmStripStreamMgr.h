@@ -11,7 +11,8 @@
 // A null image means "not extracted yet"; with the flag set, one background extraction is asked
 // for, unless one is outstanding for any file. When it is ready,
 // NRFilmstripDataChangedNotification is posted on the main thread (object: the file path) and
-// the caller asks again.
+// the caller asks again. The first request of a file only starts its stream's opening, off the
+// main thread (FilmStripStreamObj); the same notification says when the stream is open.
 //
 // Threads: main thread, except containedFilmStreamObj / retainedFilmStreamObj (any thread; the
 // engine's ready report asks them). The list changes only on the main thread, under a lock that

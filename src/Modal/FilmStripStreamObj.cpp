@@ -1,7 +1,6 @@
 #include "Modal/FilmStripStreamObj.h"
 
 #include <QFileInfo>
-#include <mutex>
 #include <string>
 
 #include "Kest/Runtime/IDecMgr.h"
@@ -12,18 +11,22 @@
 #include "Platform/Folders.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SerialQueue.h"
 
 namespace {
-
-// Held while a stream is opened; the decoder manager is made under it.
-std::mutex gStreamOpenLock;
 
 // Size of the placeholder for a file that vanished before the stream knew its size.
 constexpr double kPlaceholderWidth = 80;
 constexpr double kPlaceholderHeight = 60;
 
-// The process's decoder manager, made on first use and kept to the end. Under gStreamOpenLock.
-KestComPtr<IDecMgr>& decoderManagerLocked() {
+// Opens the streams, one after another, off the main thread.
+SerialQueue& openingWorker() {
+    static SerialQueue worker("FilmStripStreamOpen");
+    return worker;
+}
+
+// The process's decoder manager, made on first use and kept to the end. Opening worker only.
+KestComPtr<IDecMgr>& decoderManager() {
     static KestComPtr<IDecMgr> manager;
     if (!manager)
         CoCreateInstance(CLSID_CDecMgr, IDecMgr::kIID, manager.putVoid());
@@ -36,6 +39,15 @@ bool fileExists(const QString& path) {
 
 }  // namespace
 
+// What the opening worker hands to the main thread; a null stream when the file could not be
+// opened.
+struct FilmStripStreamObj::Opened {
+    KestComPtr<ISnapshotStream> stream;
+    QSizeF resolution;
+    int32_t mediaLength = 0;
+    QSizeF thumbSize;
+};
+
 FilmStripStreamObj::FilmStripStreamObj(const QString& filePath) : _strFile(filePath) {}
 
 FilmStripStreamObj::~FilmStripStreamObj() {
@@ -44,23 +56,24 @@ FilmStripStreamObj::~FilmStripStreamObj() {
     _pSnapshotStrem.reset();
 }
 
-KestComPtr<IMediaInfo> FilmStripStreamObj::fillMediaInfos() {
+KestComPtr<IMediaInfo> FilmStripStreamObj::fillMediaInfos(const QString& path, int32_t* durationMs,
+                                                          QSizeF* resolution) {
     KestComPtr<IMediaInfo> info;
-    KestComPtr<IDecMgr>& manager = decoderManagerLocked();
+    KestComPtr<IDecMgr>& manager = decoderManager();
     if (!manager)
         return info;
-    BSTR path = SysAllocString(_strFile.toStdWString().c_str());
-    manager->GetMediaInfo(path, kKestMediaInfoOpen_Default, kKestMediaInfoDetail_All, info.put());
-    SysFreeString(path);
+    BSTR name = SysAllocString(path.toStdWString().c_str());
+    manager->GetMediaInfo(name, kKestMediaInfoOpen_Default, kKestMediaInfoDetail_All, info.put());
+    SysFreeString(name);
     if (!info)
         return info;
     double seconds = 0;
     info->GetDuration(&seconds);
-    _mediaLength = int32_t(seconds * 1000);
+    *durationMs = int32_t(seconds * 1000);
     for (int32_t p = 0; p < info->GetProgramCount(); ++p) {
         for (int32_t s = 0; s < info->GetStreamCount(p); ++s) {
             if (const KestSize* size = info->GetStreamPictureSize(p, s))
-                _resolustion = QSizeF(size->width, size->height);
+                *resolution = QSizeF(size->width, size->height);
         }
     }
     return info;
@@ -84,43 +97,74 @@ void FilmStripStreamObj::sortSizeWithResoulution(QSizeF* size) const {
 }
 
 void FilmStripStreamObj::OpenFileWithThumbSize(QSizeF* size) {
-    if (_isInitStream)
-        return;
-    std::lock_guard lock(gStreamOpenLock);
-    if (_isInitStream || !fileExists(_strFile))
-        return;  // tried again at the next request
-    KestComPtr<IMediaInfo> info = fillMediaInfos();
-    CoCreateInstance(CLSID_CSnapshotStream, ISnapshotStream::kIID, _pSnapshotStrem.putVoid());
-    if (_pSnapshotStrem) {
-        QSizeF fitted = size ? *size : QSizeF();
-        sortSizeWithResoulution(&fitted);
-        _thumbSize = fitted;
-        if (size)
-            *size = fitted;
-        const std::wstring path = _strFile.toStdWString();
-        _pSnapshotStrem->OpenFile(path.c_str());
-        // The per-user private temporary folder; without one the engine keeps its pictures in
+    if (_isInitStream || _isOpening || !fileExists(_strFile))
+        return;  // a missing file is tried again at the next request
+    _isOpening = true;
+    const QSizeF wanted = size ? *size : QSizeF();
+    const QString path = _strFile;
+    // The engine's callback context; it is looked up in the manager's list before any use.
+    void* const context = this;
+    std::weak_ptr<FilmStripStreamObj> weak = weak_from_this();
+    openingWorker().async([weak, path, wanted, context] {
+        // This process's private temporary folder; without one the engine keeps its pictures in
         // memory only, rather than writing into a shared place.
-        const QString temporary = Folders::temporary();
-        std::wstring folder;
+        const QString temporary = Folders::processTemporary();
+        std::wstring pictures;
         if (!temporary.isEmpty()) {
             const QString snapshots = temporary + "/NRSnapshotFilmStrip/";
             if (makeFolderExist(snapshots))
-                folder = snapshots.toStdWString();
+                pictures = snapshots.toStdWString();
         }
-        _pSnapshotStrem->StartSnapshot(int32_t(fitted.width()), int32_t(fitted.height()),
-                                       folder.empty() ? nullptr : folder.c_str(), this,
-                                       snapshotThumbnailCallback, info.get());
-    }
+        Opened opened;
+        KestComPtr<IMediaInfo> info = fillMediaInfos(path, &opened.mediaLength, &opened.resolution);
+        KestComPtr<ISnapshotStream> stream;
+        if (fileExists(path))
+            CoCreateInstance(CLSID_CSnapshotStream, ISnapshotStream::kIID, stream.putVoid());
+        if (stream) {
+            opened.thumbSize = sortSizeWithResoulution(wanted, opened.resolution);
+            const std::wstring file = path.toStdWString();
+            stream->OpenFile(file.c_str());
+            stream->StartSnapshot(int32_t(opened.thumbSize.width()),
+                                  int32_t(opened.thumbSize.height()),
+                                  pictures.empty() ? nullptr : pictures.c_str(), context,
+                                  snapshotThumbnailCallback, info.get());
+            opened.stream = std::move(stream);
+        }
+        MainQueue::async([weak, opened] {
+            if (std::shared_ptr<FilmStripStreamObj> self = weak.lock()) {
+                self->finishOpening(opened);
+            } else if (opened.stream && opened.stream->HasDecoder()) {
+                opened.stream->UninitDecoder();  // its file's thumbnails were let go meanwhile
+            }
+        });
+    });
+}
+
+void FilmStripStreamObj::finishOpening(const Opened& opened) {
+    _isOpening = false;
+    if (!opened.stream)
+        return;  // tried again at the next request
+    _pSnapshotStrem = opened.stream;
+    _resolustion = opened.resolution;
+    _mediaLength = opened.mediaLength;
+    _thumbSize = opened.thumbSize;
     _isInitStream = true;
+    NotificationCenter::defaultCenter().postNotification(
+        QString::fromLatin1(NRFilmstripDataChangedNotification), nullptr, QVariant(_strFile));
+}
+
+void FilmStripStreamObj::waitForOpeningWorker() {
+    openingWorker().waitUntilIdle();
 }
 
 QImage FilmStripStreamObj::thumbnailAtTime(int32_t time, QSizeF* thumbSize,
                                            bool startThreadToGetThumb) {
     if (!fileExists(_strFile))
         return {};
-    if (!_isInitStream)
+    if (!_isInitStream) {
         OpenFileWithThumbSize(thumbSize);
+        return {};  // nothing before the stream is open
+    }
     if (!fileExists(_strFile)) {
         if (_thumbSize.width() <= 0 || _thumbSize.height() <= 0)
             _thumbSize = QSizeF(kPlaceholderWidth, kPlaceholderHeight);

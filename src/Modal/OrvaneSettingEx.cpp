@@ -93,8 +93,9 @@ void OrvaneSettingEx::initKestPlatformProConfig() {
     engine.KestSetDirectory(editorExecutableFolder, kKestDirectory_EditorExecutable);
     engine.KestSetDirectory(resourceFolder, kKestDirectory_Resources);
 
-    // Only the per-user private temporary folder; when it is refused the engine gets none.
-    const QString temporary = Folders::temporary();
+    // Only this process's folder in the per-user private temporary folder, removed when the
+    // process ends; when it is refused the engine gets none.
+    const QString temporary = Folders::processTemporary();
     if (temporary.isEmpty())
         return;
     const QString engineTemporary = temporary + "/OrvaneTmp";

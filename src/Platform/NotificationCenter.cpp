@@ -1,7 +1,6 @@
 #include "Platform/NotificationCenter.h"
 
 #include <algorithm>
-#include <atomic>
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter center;
@@ -11,46 +10,55 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::Token NotificationCenter::addObserver(const void* owner, const QString& name,
                                                           const void* sender, Handler handler) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto entry =
-        std::make_shared<Entry>(Entry{nextToken_++, owner, name, sender, std::move(handler),
-                                      std::make_shared<std::atomic<bool>>(true)});
+    auto entry = std::make_shared<Entry>();
+    entry->token = nextToken_++;
+    entry->owner = owner;
+    entry->name = name;
+    entry->sender = sender;
+    entry->handler = std::move(handler);
     entries_.push_back(entry);
     return entry->token;
 }
 
-void NotificationCenter::removeObserver(Token token) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(entries_, [token](const std::shared_ptr<Entry>& e) {
-        if (e->token != token)
+template <typename Match>
+void NotificationCenter::removeWhere(Match match) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<EntryPtr> removed;
+    std::erase_if(entries_, [&](const EntryPtr& e) {
+        if (!match(*e))
             return false;
-        e->alive->store(false);
+        e->alive = false;
+        removed.push_back(e);
         return true;
     });
+    const auto busyElsewhere = [&] {
+        for (const EntryPtr& e : removed) {
+            for (std::thread::id id : e->delivering) {
+                if (id != self)
+                    return true;
+            }
+        }
+        return false;
+    };
+    deliveryEnded_.wait(lock, [&] { return !busyElsewhere(); });
+}
+
+void NotificationCenter::removeObserver(Token token) {
+    removeWhere([token](const Entry& e) { return e.token == token; });
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(entries_, [owner](const std::shared_ptr<Entry>& e) {
-        if (e->owner != owner)
-            return false;
-        e->alive->store(false);
-        return true;
-    });
+    removeWhere([owner](const Entry& e) { return e.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const QString& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(entries_, [owner, &name](const std::shared_ptr<Entry>& e) {
-        if (e->owner != owner || e->name != name)
-            return false;
-        e->alive->store(false);
-        return true;
-    });
+    removeWhere([owner, &name](const Entry& e) { return e.owner == owner && e.name == name; });
 }
 
 void NotificationCenter::postNotification(const QString& name, const void* sender,
                                           const QVariant& object) {
-    std::vector<std::shared_ptr<Entry>> matching;
+    std::vector<EntryPtr> matching;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& e : entries_) {
@@ -60,10 +68,22 @@ void NotificationCenter::postNotification(const QString& name, const void* sende
         }
     }
     const Notification note{name, sender, object};
+    const std::thread::id self = std::this_thread::get_id();
     // The entries are kept alive by `matching`, so a handler that removes itself (or another)
-    // cannot free what is being called.
+    // cannot free what is being called. An entry is checked and marked as delivering in one
+    // step, so a removal either comes first (no call) or waits for the call to end.
     for (const auto& e : matching) {
-        if (e->alive->load())
-            e->handler(note);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!e->alive)
+                continue;
+            e->delivering.push_back(self);
+        }
+        e->handler(note);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            e->delivering.erase(std::find(e->delivering.begin(), e->delivering.end(), self));
+        }
+        deliveryEnded_.notify_all();
     }
 }

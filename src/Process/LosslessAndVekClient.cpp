@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <cstdio>
 
+#include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
 #include "Platform/MainQueue.h"
 
@@ -192,6 +193,9 @@ void LosslessAndVekClient::dealWithWhenProccessClientWillEnd() {
     }
     if (connection)
         connection->invalidate();
+    // Ending at once skips every destructor, so this process's temporary files (the preview copy,
+    // the thumbnail pictures) are removed here or they would stay behind.
+    Folders::removeProcessTemporary();
     if (exit) {
         exit(0);
     } else {

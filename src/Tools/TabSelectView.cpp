@@ -243,25 +243,32 @@ void TabSelectView::drawAllItems() {
     if (!dataSource_)
         return;
     const double listHeight = height();
-    float y = static_cast<float>(listHeight);
+    std::vector<QWidget*> contents;
+    std::vector<SectionGeometry> sections;
+    for (qsizetype i = 0; i < buttonArray_.size(); ++i) {
+        QWidget* content = dataSource_->tabSelectViewObjectAtIndex(this, i);
+        contents.push_back(content);
+        sections.push_back({content ? double(content->height()) : 0.0, isExpanded(i)});
+    }
+    const std::vector<SectionLayout> layout =
+        layoutSections(static_cast<float>(listHeight), width(), sections);
     const std::optional<bool> showAll = dataSource_->needShowAllTabs(this);
     for (qsizetype i = 0; i < buttonArray_.size(); ++i) {
         TabSelectButton* header = buttonArray_[i];
-        y -= header->height();
-        header->move(0, qRound(listHeight - y - header->height()));
-        QWidget* content = dataSource_->tabSelectViewObjectAtIndex(this, i);
-        if (content) {
-            if (!isExpanded(i)) {
+        const SectionLayout& l = layout[size_t(i)];
+        header->move(0, qRound(YUpGeometry::toQt(l.header, listHeight).y()));
+        if (QWidget* content = contents[size_t(i)]) {
+            const int top = qRound(YUpGeometry::toQt(l.content, listHeight).y());
+            if (!l.contentShown) {
                 if (content->parentWidget() == this)
-                    content->move(0, qRound(listHeight - y - content->height()));
+                    content->move(0, top);
                 content->hide();
             } else {
-                y -= content->height();
                 if (content->parentWidget() != this)
                     content->setParent(this);
                 if (!contentViews_.contains(content))
                     contentViews_.append(content);
-                content->move(0, qRound(listHeight - y - content->height()));
+                content->move(0, top);
                 content->show();
             }
         }

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Kest/Media/KestDecMgr.h"
@@ -45,6 +47,10 @@ class ScriptedMediaInfo : public FakeKestObject<IMediaInfo> {
 class ScriptedDecMgr : public FakeKestObject<IDecMgr> {
   public:
     HRESULT GetMediaInfo(BSTR path, int32_t flags, int32_t detail, IMediaInfo** info) override {
+        if (MainQueue::isMainThread())
+            ++askedOnMainThread;
+        if (removeWhenRead.erase(std::wstring(path)) > 0)
+            QFile::remove(QString::fromStdWString(path));  // the file goes while it opens
         auto found = files.find(std::wstring(path));
         if (found == files.end())
             return engine->GetMediaInfo(path, flags, detail, info);
@@ -52,6 +58,8 @@ class ScriptedDecMgr : public FakeKestObject<IDecMgr> {
         return S_OK;
     }
     std::map<std::wstring, std::pair<double, KestSize>> files;
+    std::atomic<int> askedOnMainThread{0};
+    std::set<std::wstring> removeWhenRead;
     KestComPtr<IDecMgr> engine = KestComPtr<IDecMgr>::adopt(new kest::KestDecMgr());
 };
 
@@ -71,11 +79,13 @@ struct SnapshotCall {
 class ScriptedSnapshotStream : public FakeKestObject<ISnapshotStream> {
   public:
     HRESULT OpenFile(const wchar_t* path) override {
+        openedOnMainThread = MainQueue::isMainThread();
         openedFile = path;
         return S_OK;
     }
     HRESULT StartSnapshot(int32_t w, int32_t h, const wchar_t* f, void* c, SnapshotCallback cb,
                           IMediaInfo* info) override {
+        startedOnMainThread = MainQueue::isMainThread();
         width = w;
         height = h;
         folder = f ? f : L"";
@@ -128,6 +138,8 @@ class ScriptedSnapshotStream : public FakeKestObject<ISnapshotStream> {
     }
 
     std::wstring openedFile;
+    bool openedOnMainThread = true;
+    bool startedOnMainThread = true;
     std::wstring folder;
     int32_t width = 0;
     int32_t height = 0;
@@ -180,6 +192,20 @@ class FilmStripStreamTest : public ::testing::Test {
         return FilmStripStreamMgr::sharedFilmStripStreamMgr().thumbImageOfFile(path, ms, size,
                                                                                start);
     }
+    // The openings asked for so far end and the main thread takes them over.
+    void settle() {
+        FilmStripStreamObj::waitForOpeningWorker();
+        MainQueue::drain();
+    }
+    // A first request, its opening, and the notification that the stream is open.
+    void open(const QString& path, QSizeF* size) {
+        const size_t before = posted.size();
+        EXPECT_TRUE(ask(path, 0, size, false).isNull());
+        settle();
+        ASSERT_EQ(posted.size(), before + 1);
+        EXPECT_EQ(posted.back(), path);
+        posted.pop_back();
+    }
 
     TempDir dir;
     std::vector<KestComPtr<ScriptedSnapshotStream>> made;
@@ -193,19 +219,31 @@ TEST_F(FilmStripStreamTest, OneExtractionAtATimeAcrossFiles) {
     const QString wide = video("wide.mp4", 1920, 1080);
     const QString tall = video("tall.mp4", 1080, 1920);
 
-    // First request: the stream is made and opened at the fitted size, nothing is there yet,
-    // extraction is asked for.
+    // First request: nothing yet, the size unknown; the file is read and the stream opened off
+    // the main thread, at the fitted size; the main thread then hears that it is open.
     QSizeF size(95, 53);
+    const int mainThreadReads = scriptedDecMgr().askedOnMainThread.load();
     EXPECT_TRUE(ask(wide, 1000, &size, true).isNull());
-    EXPECT_NEAR(size.width(), 94.22, 0.01);
-    EXPECT_EQ(size.height(), 53);
+    EXPECT_EQ(size, QSizeF(95, 53));
+    settle();
+    ASSERT_EQ(posted, std::vector<QString>{wide});
+    posted.clear();
+    EXPECT_EQ(scriptedDecMgr().askedOnMainThread.load(), mainThreadReads);
     ASSERT_EQ(made.size(), 1u);
     ScriptedSnapshotStream& a = *made[0];
+    EXPECT_FALSE(a.openedOnMainThread);
+    EXPECT_FALSE(a.startedOnMainThread);
     EXPECT_EQ(a.openedFile, wide.toStdWString());
     EXPECT_EQ(a.width, 94);
     EXPECT_EQ(a.height, 53);
     EXPECT_TRUE(a.gotMediaInfo);
     EXPECT_TRUE(QString::fromStdWString(a.folder).endsWith("/NRSnapshotFilmStrip/"));
+    EXPECT_TRUE(a.calls.empty());
+
+    // Asked again: nothing is there yet, extraction is asked for.
+    EXPECT_TRUE(ask(wide, 1000, &size, true).isNull());
+    EXPECT_NEAR(size.width(), 94.22, 0.01);
+    EXPECT_EQ(size.height(), 53);
     ASSERT_EQ(a.calls.size(), 2u);
     EXPECT_EQ(a.calls[0].mode, kKestSnapshotMode_Read);
     EXPECT_TRUE(a.calls[0].withRecords);
@@ -217,6 +255,7 @@ TEST_F(FilmStripStreamTest, OneExtractionAtATimeAcrossFiles) {
     // Before the ready report nothing else is asked, for this file or another.
     EXPECT_TRUE(ask(wide, 2000, &size, true).isNull());
     QSizeF tallSize(95, 53);
+    open(tall, &tallSize);
     EXPECT_TRUE(ask(tall, 1000, &tallSize, true).isNull());
     EXPECT_NEAR(tallSize.width(), 29.81, 0.01);
     ASSERT_EQ(made.size(), 2u);
@@ -251,12 +290,14 @@ TEST_F(FilmStripStreamTest, OneExtractionAtATimeAcrossFiles) {
 TEST_F(FilmStripStreamTest, WithoutTheFlagNothingIsExtracted) {
     const QString path = video("clip.mp4", 1920, 1080);
     QSizeF size(95, 53);
+    open(path, &size);
     for (int64_t ms : {0, 1000, 2000})
         EXPECT_TRUE(ask(path, ms, &size, false).isNull());
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->extractions(), 0);
     // Not marked as extracting: another file still may.
     const QString other = video("other.mp4", 1920, 1080);
+    open(other, &size);
     ask(other, 0, &size, true);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->extractions(), 1);
@@ -266,13 +307,14 @@ TEST_F(FilmStripStreamTest, ARefusedExtractionDoesNotHoldBackOtherFiles) {
     const QString broken = video("broken.mp4", 1920, 1080);
     const QString good = video("good.mp4", 1920, 1080);
     QSizeF size(95, 53);
-    ask(good, 0, &size, false);  // made first, so the refusing stream is the second
+    open(good, &size);  // made first, so the refusing stream is the second
     kest::registerClass(CLSID_CSnapshotStream, [this] {
         auto* stream = new ScriptedSnapshotStream();
         stream->refuseExtraction = true;
         made.push_back(KestComPtr<ScriptedSnapshotStream>(stream));
         return static_cast<IUnknown*>(stream);
     });
+    open(broken, &size);
     EXPECT_TRUE(ask(broken, 0, &size, true).isNull());
     EXPECT_EQ(made[1]->extractions(), 1);
     ask(good, 0, &size, true);
@@ -283,15 +325,29 @@ TEST_F(FilmStripStreamTest, MissingAndRemovedFiles) {
     // No file: nothing, the size untouched, no engine stream.
     QSizeF size(95, 53);
     EXPECT_TRUE(ask(dir.file("none.mp4"), 0, &size, true).isNull());
+    settle();
     EXPECT_EQ(size, QSizeF(95, 53));
     EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(posted.empty());
+
+    // A file removed while its stream opens: no stream; asked again once it is back.
+    QString path = video("late.mp4", 1920, 1080);
+    scriptedDecMgr().removeWhenRead.insert(path.toStdWString());
+    EXPECT_TRUE(ask(path, 0, &size, false).isNull());
+    settle();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(posted.empty());
+    video("late.mp4", 1920, 1080);
+    open(path, &size);
+    EXPECT_EQ(made.size(), 1u);
 
     // A file removed after its stream opened: nothing, and no extraction asked for.
-    const QString path = video("gone.mp4", 1920, 1080);
-    EXPECT_TRUE(ask(path, 0, &size, false).isNull());
+    path = video("gone.mp4", 1920, 1080);
+    open(path, &size);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_TRUE(ask(path, 0, &size, true).isNull());
-    EXPECT_EQ(made[0]->extractions(), 0);
+    EXPECT_EQ(made[1]->extractions(), 0);
 }
 
 TEST_F(FilmStripStreamTest, StreamsAreSharedByPathAndCounted) {
@@ -300,7 +356,7 @@ TEST_F(FilmStripStreamTest, StreamsAreSharedByPathAndCounted) {
     mgr.addFilmStripTaskWithFile(path);
     mgr.addFilmStripTaskWithFile(path);
     QSizeF size(95, 53);
-    ask(path, 0, &size, false);
+    open(path, &size);
     ASSERT_EQ(made.size(), 1u);
     ScriptedSnapshotStream& stream = *made[0];
     void* context = stream.context;
@@ -315,12 +371,24 @@ TEST_F(FilmStripStreamTest, StreamsAreSharedByPathAndCounted) {
     stream.reportReady();
     MainQueue::drain();
     EXPECT_TRUE(posted.empty());
+
+    // A stream whose file was let go while it opened is stopped when the opening ends.
+    const QString other = video("other.mp4", 1920, 1080);
+    mgr.addFilmStripTaskWithFile(other);
+    ask(other, 0, &size, false);
+    mgr.releaseFilmStripTaskWithFile(other);
+    settle();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[1]->started);
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(FilmStripStreamTest, TheMediaObjectAsksTheStreams) {
     const QString path = video("clip.mp4", 1920, 1080);
     const NRMediaObject media(QVariantMap{{NROrignMediaFilePathKey, path}});
     QSizeF size(95, 53);
+    EXPECT_TRUE(media.thumbImageWithTime(1000, &size, true).isNull());
+    settle();
     EXPECT_TRUE(media.thumbImageWithTime(1000, &size, true).isNull());
     EXPECT_NEAR(size.width(), 94.22, 0.01);
     ASSERT_EQ(made.size(), 1u);

@@ -479,14 +479,32 @@ TEST_F(ConverterTest, NoEncoderMeansNoCodecInfoAndAFailedStart) {
 }
 
 TEST_F(ConverterTest, ADelegateThatWentAwayReceivesNothing) {
+    // The delegate writes into a log that outlives it, so a report reaching it (or the converter
+    // keeping it alive) shows in the log.
+    struct LoggingDelegate : LosslessCopyConverterDelegate {
+        explicit LoggingDelegate(std::shared_ptr<std::vector<std::string>> log) : log(log) {}
+        void converterProgressChanged(int percent) override {
+            log->push_back("progress " + std::to_string(percent));
+        }
+        void converterFinished() override { log->push_back("finished"); }
+        void converterFailed() override { log->push_back("failed"); }
+        std::shared_ptr<std::vector<std::string>> log;
+    };
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto delegate = std::make_shared<LoggingDelegate>(log);
     FakeKestMediaEncoder& encoder = importOne();
+    converter->setConvertDelegate(delegate);
     converter->setOutput("/out/x.mp4");
     converter->start();
-    encoder.reportProgress(100);
-    std::weak_ptr<RecordingConvertDelegate> weak = convertDelegate;
-    convertDelegate.reset();
-    MainQueue::drain();  // no crash, nothing to record
-    EXPECT_TRUE(weak.expired());
+    encoder.reportProgress(5000);
+    MainQueue::drain();
+    ASSERT_EQ(*log, std::vector<std::string>{"progress 50"});  // it hears while it lives
+
+    encoder.reportProgress(10000);  // on the main queue when the delegate goes
+    delegate.reset();
+    encoder.reportState(KestEncoderState_Completed);
+    MainQueue::drain();
+    EXPECT_EQ(*log, std::vector<std::string>{"progress 50"});
 }
 
 TEST(ConverterHelpers, OfferedHelpers) {

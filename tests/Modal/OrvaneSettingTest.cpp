@@ -170,7 +170,7 @@ class EngineStartup : public ::testing::Test {
 TEST_F(EngineStartup, CallsInOrderWithTheFolderLayout) {
     // The folders lie under the private HOME the test main set up.
     ASSERT_TRUE(dataFolder().startsWith(QDir::homePath() + "/"));
-    const QString temporary = Folders::temporary();
+    const QString temporary = Folders::processTemporary();
     ASSERT_FALSE(temporary.isEmpty());
 
     launch();
@@ -282,7 +282,7 @@ TEST_F(EngineStartup, ReachesTheEngineRuntime) {
         {kKestDirectory_ToolExecutable, toolBundle_ + "/Contents/MacOS/"},
         {kKestDirectory_Resources, resourceFolder() + "/"},
         {kKestDirectory_EditorExecutable, editorBundle_ + "/Contents/MacOS/"},
-        {kKestDirectory_Temporary, Folders::temporary() + "/OrvaneTmp/"},
+        {kKestDirectory_Temporary, Folders::processTemporary() + "/OrvaneTmp/"},
         {kKestDirectory_Log, dataFolder() + "/Log/"},
     };
     for (const auto& [type, path] : directories) {

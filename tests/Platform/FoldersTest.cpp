@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 
@@ -33,6 +34,49 @@ TEST(Folders, TemporaryFolderIsPrivateAndLooseOnesAreRefused) {
                         QFile::encodeName(tmp).constData()),
               0);
     EXPECT_TRUE(Folders::temporary().isEmpty());
+    Folders::setTemporaryBase({});
+}
+
+TEST(Folders, LeftoversOfDeadProcessesGoAndARunningOnesStay) {
+    TempDir base;
+    Folders::setTemporaryBase(base.path());
+    const QString tmp = Folders::temporary();
+    ASSERT_FALSE(tmp.isEmpty());
+    // The parent process (the test runner) runs; its id with another start time was reused.
+    const QString running = Folders::processFolderName(::getppid());
+    ASSERT_FALSE(running.isEmpty());
+    const QString reused = QString::number(::getppid()) + "-1";
+    const QString gone = "4194305-77";  // above the kernel's largest process id
+    for (const QString& name : {running, reused, gone, QString("notes"), QString("12-x")}) {
+        ASSERT_TRUE(QDir().mkpath(tmp + "/" + name + "/OrvaneTmp"));
+        QFile f(tmp + "/" + name + "/OrvaneTmp/preview.mov");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A link inside a dead process's folder is removed, not followed.
+    const QString outside = base.file("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile(outside + "/keep").open(QIODevice::WriteOnly);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(tmp + "/" + gone + "/link").constData()),
+              0);
+
+    // The first use of this process's folder sweeps; it is then made, private.
+    const QString own = Folders::processTemporary();
+    ASSERT_EQ(own, tmp + "/" + Folders::processFolderName(::getpid()));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_TRUE(QFileInfo::exists(tmp + "/" + running + "/OrvaneTmp/preview.mov"));
+    EXPECT_FALSE(QFileInfo::exists(tmp + "/" + reused));
+    EXPECT_FALSE(QFileInfo::exists(tmp + "/" + gone));
+    EXPECT_TRUE(QFileInfo::exists(tmp + "/notes/OrvaneTmp/preview.mov"));
+    EXPECT_TRUE(QFileInfo::exists(tmp + "/12-x"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep"));
+
+    // A running process's own folder survives a sweep; removing it takes everything inside.
+    QFile(own + "/thumb.bmp").open(QIODevice::WriteOnly);
+    EXPECT_EQ(Folders::removeLeftoverTemporaries(), 0);
+    EXPECT_TRUE(QFileInfo::exists(own + "/thumb.bmp"));
+    Folders::removeProcessTemporary();
+    EXPECT_FALSE(QFileInfo::exists(own));
     Folders::setTemporaryBase({});
 }
 

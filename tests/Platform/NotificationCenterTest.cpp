@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "Platform/NotificationCenter.h"
 
 TEST(NotificationCenter, DeliversByNameAndSenderWithObject) {
@@ -56,5 +60,41 @@ TEST(NotificationCenter, RemoveByOwnerAndName) {
     EXPECT_EQ(calls, 1);
     center.removeObserver(&owner);
     center.postNotification("B");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(NotificationCenter, RemovalWaitsForADeliveryOnAnotherThread) {
+    using namespace std::chrono_literals;
+    NotificationCenter center;
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false;
+    bool removalReturned = false;
+    bool removalReturnedDuringDelivery = false;
+    int calls = 0;
+    const auto token = center.addObserver(this, "N", nullptr, [&](const Notification&) {
+        std::unique_lock<std::mutex> lock(m);
+        ++calls;
+        entered = true;
+        cv.notify_all();
+        // A removal that does not wait returns within this time.
+        cv.wait_for(lock, 100ms, [&] { return removalReturned; });
+        removalReturnedDuringDelivery = removalReturned;
+    });
+    std::thread poster([&] { center.postNotification("N"); });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    std::thread remover([&] {
+        center.removeObserver(token);
+        std::lock_guard<std::mutex> lock(m);
+        removalReturned = true;
+        cv.notify_all();
+    });
+    poster.join();
+    remover.join();
+    EXPECT_FALSE(removalReturnedDuringDelivery);
+    center.postNotification("N");
     EXPECT_EQ(calls, 1);
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <memory>
 
 #include "LinkTestSupport.h"
+#include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
 #include "Platform/MainQueue.h"
 #include "support/TempDir.h"
@@ -95,6 +97,7 @@ class ClientLink : public ::testing::Test {
     std::atomic<int> exits_{0};
     std::atomic<int> exitStatus_{-1};
     std::atomic<bool> activatedOnMain_{false};
+    std::atomic<bool> temporaryLeftAtExit_{true};
 };
 
 }  // namespace
@@ -143,8 +146,23 @@ TEST_F(ClientLink, TalksWithTheEditorAndEndsOnceWhenTheLinkDies) {
     EXPECT_EQ(client_->exportPathString(), handover);
     EXPECT_EQ(exits_.load(), 0);
 
+    // This process's temporary files are gone by the time it ends.
+    ASSERT_TRUE(QDir().mkpath(dir_.file("tmp")));
+    Folders::setTemporaryBase(dir_.file("tmp"));
+    const QString temporary = Folders::processTemporary();
+    ASSERT_FALSE(temporary.isEmpty());
+    QFile preview(temporary + "/OrvaneTmp/preview.mov");
+    ASSERT_TRUE(QDir().mkpath(temporary + "/OrvaneTmp") && preview.open(QIODevice::WriteOnly));
+    client_->setExitFunction([this, temporary](int status) {
+        temporaryLeftAtExit_ = QFileInfo::exists(temporary);
+        exitStatus_ = status;
+        ++exits_;
+    });
+
     server_->invalidate();  // the editor quits
     ASSERT_TRUE(waitUntil([&] { return exits_.load() > 0; }));
+    Folders::setTemporaryBase({});
+    EXPECT_FALSE(temporaryLeftAtExit_.load());
     EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(std::chrono::seconds(10)));
     EXPECT_EQ(exits_.load(), 1);
     EXPECT_EQ(exitStatus_.load(), 0);

@@ -126,10 +126,11 @@ TEST(QLCustomComboBoxCell, ImageCoversAllButTheLastFourPoints) {
     EXPECT_NE(out.pixelColor(57, 11), QColor(Qt::red));
 }
 
-TEST(ImageCells, Screenshot) {
+TEST(ImageCells, PanelShowsKnobsAtTheirValuesAndTheCheckedStates) {
     QWidget panel;
     panel.setStyleSheet("QWidget { background: rgb(238,238,238) }");
     auto* layout = new QVBoxLayout(&panel);
+    const QColor knobColour(200, 30, 30);
     auto* slider = new QLCustomSliderCell(&panel);
     slider->setRange(0, 100);
     slider->setValue(35);
@@ -138,6 +139,10 @@ TEST(ImageCells, Screenshot) {
     ticks->setNumberOfTickMarks(5);
     ticks->setValue(99);
     ticks->setFixedHeight(21);
+    for (QLCustomSliderCell* s : {slider, ticks}) {
+        s->setSliderTrackImage(solidImage(6, 5, QColor(120, 120, 120)));
+        s->setKnobNormalImage(solidImage(15, 21, knobColour));
+    }
     auto* check = new QLCustomCheckboxCell(&panel);
     check->setText("Stabilise");
     check->setChecked(true);
@@ -148,5 +153,35 @@ TEST(ImageCells, Screenshot) {
                        static_cast<QWidget*>(check), static_cast<QWidget*>(radio)})
         layout->addWidget(w);
     panel.resize(220, 130);
-    saveScreenshot(panel, "slider", 2);
+    const QImage shot = saveScreenshot(panel, "slider", 2);
+
+    // Each knob sits at its value: 35 of 100 left of the middle, 99 at the right end.
+    const auto knobCentre = [&](QLCustomSliderCell* s) {
+        return s->mapTo(&panel, s->metrics().knob.center().toPoint());
+    };
+    EXPECT_EQ(shot.pixelColor(knobCentre(slider)), knobColour);
+    EXPECT_EQ(shot.pixelColor(knobCentre(ticks)), knobColour);
+    EXPECT_LT(knobCentre(slider).x(), slider->width() / 2);
+    EXPECT_GT(knobCentre(ticks).x(), ticks->width() * 3 / 4);
+    EXPECT_NE(shot.pixelColor(slider->mapTo(&panel, QPoint(slider->width() - 4, 10))), knobColour);
+
+    // The checked cells show their on-artwork: the indicator changes when the state does, and
+    // the title is drawn after it.
+    for (StateImageButton* cell :
+         {static_cast<StateImageButton*>(check), static_cast<StateImageButton*>(radio)}) {
+        const QRect indicator(0, 0, StateImageButton::kIndicatorZoneWidth, cell->height());
+        const QImage on = cell->grab(indicator).toImage();
+        cell->setChecked(false);
+        const QImage off = cell->grab(indicator).toImage();
+        EXPECT_NE(on, off) << cell->text().toStdString();
+        const QImage title =
+            cell->grab(QRect(StateImageButton::kIndicatorZoneWidth, 0,
+                             cell->width() - StateImageButton::kIndicatorZoneWidth, cell->height()))
+                .toImage();
+        bool drawn = false;
+        for (int y = 0; y < title.height() && !drawn; ++y)
+            for (int x = 0; x < title.width() && !drawn; ++x)
+                drawn = title.pixelColor(x, y).lightness() < 128;
+        EXPECT_TRUE(drawn) << cell->text().toStdString();
+    }
 }

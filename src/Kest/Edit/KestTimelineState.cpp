@@ -1,10 +1,12 @@
 #include "Kest/Edit/KestTimelineState.h"
 
+#include "Kest/Runtime/KestRenderLimits.h"
+
 namespace kest {
 
 KestTimelineState::KestTimelineState(std::shared_ptr<const KestMediaProbe> probe)
     : probe_(std::move(probe)),
-      renderSize_{probe_->width(), probe_->height()},
+      renderSize_(fitRenderSize({probe_->width(), probe_->height()})),
       timeMap_(probe_->frameCount()) {
     // Marks shape the picture only while the player plays; the encoder always applies them.
     timeMap_.setMarkdownsEnabled(false);
@@ -16,7 +18,7 @@ KestSize KestTimelineState::renderSize() const {
 }
 
 bool KestTimelineState::setRenderSize(KestSize size) {
-    if (size.width < 2 || size.height < 2)
+    if (!isRenderSizeAllowed(size))
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
     if (size.width != renderSize_.width || size.height != renderSize_.height) {

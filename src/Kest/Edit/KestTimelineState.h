@@ -45,7 +45,9 @@ class KestTimelineState {
     // Render settings. The render size defaults to the source size; the render rate is the
     // source's.
     KestSize renderSize() const;
-    bool setRenderSize(KestSize size);  // false (nothing changes) for a size below 2 x 2
+    // False (nothing changes) for a size outside the render bound (KestRenderLimits.h). It starts
+    // as the source's size, fitted into that bound.
+    bool setRenderSize(KestSize size);
     KestRational renderFrameRate() const;
     bool markdownsEnabled() const;
     void setMarkdownsEnabled(bool on);

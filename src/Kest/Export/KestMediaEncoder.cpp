@@ -22,6 +22,7 @@
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Playback/KestRenderer.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 #include "Kest/Runtime/KestStrings.h"
 
 extern "C" {
@@ -37,7 +38,7 @@ constexpr uint32_t code(const char (&s)[5]) {
 }
 
 constexpr int kMinSide = 16;
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = kKestMaxRenderSide;
 constexpr double kMaxFrameRate = 240.0;
 // How close a float rate must be to a whole or NTSC rate to be taken as it.
 constexpr double kRateTolerance = 1e-4;

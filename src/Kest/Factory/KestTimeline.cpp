@@ -2,6 +2,7 @@
 
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Factory/KestTimelineFacets.h"
+#include "Kest/Media/KestProbeCache.h"
 
 #include <optional>
 
@@ -36,7 +37,7 @@ HRESULT KestTimeline::create(const std::string& path, IUnknown** object) {
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    auto probe = KestMediaProbe::open(path);
+    auto probe = KestProbeCache::probe(path);
     if (!probe)
         return KEST_E_CANNOTOPEN;
     auto* timeline = new KestTimeline(std::make_shared<KestTimelineState>(std::move(probe)));

@@ -2,6 +2,7 @@
 
 #include "Kest/Media/KestMediaInfo.h"
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestProbeCache.h"
 #include "Kest/Runtime/KestStrings.h"
 
 namespace kest {
@@ -14,10 +15,10 @@ HRESULT KestDecMgr::GetMediaInfo(BSTR path, int32_t openFlags, int32_t detail, I
         return E_POINTER;
     if (openFlags != kKestMediaInfoOpen_Default)
         return E_INVALIDARG;
-    const auto probe = KestMediaProbe::open(toUtf8(path));
+    auto probe = KestProbeCache::probe(toUtf8(path));
     if (!probe)
         return KEST_E_CANNOTOPEN;
-    *info = new KestMediaInfo(*probe, detail);
+    *info = new KestMediaInfo(std::move(probe), detail);
     return S_OK;
 }
 

@@ -5,9 +5,17 @@
 #include "Kest/Media/KestFrameDecoder.h"
 #include "Kest/Media/KestFrameRotator.h"
 #include "Kest/Media/KestFrameScaler.h"
+#include "Kest/Media/KestProbeCache.h"
+#include "Kest/Runtime/KestRenderLimits.h"
+
+bool KestFrameSource::Options::sizeAllowed() const {
+    return (width == 0 && height == 0) || kest::isRenderSizeAllowed(width, height);
+}
 
 std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const KestMediaProbe> probe,
                                                        const Options& options) {
+    if (!options.sizeAllowed())
+        return nullptr;
     std::unique_ptr<KestFrameDecoder> decoder =
         KestFrameDecoder::open(std::move(probe), options.threads);
     if (!decoder)
@@ -22,7 +30,7 @@ std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const Kes
 
 std::unique_ptr<KestFrameSource> KestFrameSource::open(const std::string& path,
                                                        const Options& options) {
-    return open(KestMediaProbe::open(path), options);
+    return open(KestProbeCache::probe(path), options);
 }
 
 KestFrameSource::~KestFrameSource() = default;
@@ -39,12 +47,15 @@ int64_t KestFrameSource::frameCount() const {
     return decoder_->probe().frameCount();
 }
 
-void KestFrameSource::setRenderSize(int width, int height) {
+bool KestFrameSource::setRenderSize(int width, int height) {
+    if (!Options{width, height}.sizeAllowed())
+        return false;
     if (width == options_.width && height == options_.height)
-        return;
-    options_.width = std::max(0, width);
-    options_.height = std::max(0, height);
+        return true;
+    options_.width = width;
+    options_.height = height;
     last_.reset();
+    return true;
 }
 
 void KestFrameSource::setPixelFormat(KestPixelFormat format) {

@@ -23,13 +23,17 @@ class KestFrameScaler;
 class KestFrameSource {
   public:
     struct Options {
-        int width = 0;  // render size; 0 x 0 keeps the source size
+        int width = 0;  // render size within KestRenderLimits.h; 0 x 0 keeps the source size
         int height = 0;
         KestPixelFormat format = KestPixelFormat::Rgba;
         int threads = 0;  // decoder threads; 0 for one per core
+
+        // 0 x 0, or a size within the render bound.
+        bool sizeAllowed() const;
     };
 
-    // Null when the probe is null or the video decoder cannot be opened.
+    // Null when the probe is null, the size is outside the render bound or the video decoder
+    // cannot be opened.
     static std::unique_ptr<KestFrameSource> open(std::shared_ptr<const KestMediaProbe> probe,
                                                  const Options& options);
     static std::unique_ptr<KestFrameSource> open(const std::string& path, const Options& options);
@@ -41,8 +45,9 @@ class KestFrameSource {
     std::shared_ptr<const KestMediaProbe> sharedProbe() const;
     int64_t frameCount() const;
 
-    // Later frames come at this size (0 x 0: the source size) and format.
-    void setRenderSize(int width, int height);
+    // Later frames come at this size (0 x 0: the source size) and format. A size outside the
+    // render bound (KestRenderLimits.h) is refused: false, the size stays.
+    bool setRenderSize(int width, int height);
     void setPixelFormat(KestPixelFormat format);
 
     // Source frame `index`, carrying that index, upright (the probe's rotation applied). Null

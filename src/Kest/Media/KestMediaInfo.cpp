@@ -4,21 +4,23 @@
 
 namespace kest {
 
-KestMediaInfo::KestMediaInfo(const KestMediaProbe& probe, int32_t detail) {
+KestMediaInfo::KestMediaInfo(std::shared_ptr<const KestMediaProbe> probe, int32_t detail)
+    : probe_(std::move(probe)) {
+    const KestMediaProbe& p = *probe_;
     if (detail & kKestMediaInfoDetail_Duration) {
-        const KestRational rate = probe.frameRate();
+        const KestRational rate = p.frameRate();
         if (rate.isValid())
-            duration_ = double(probe.frameCount()) * rate.den / rate.num;
+            duration_ = double(p.frameCount()) * rate.den / rate.num;
     }
     listsStreams_ = (detail & kKestMediaInfoDetail_Streams) != 0;
     if (listsStreams_) {
         Stream video;
         if (detail & kKestMediaInfoDetail_PictureSize) {
             video.hasPicture = true;
-            video.size = KestSize{probe.width(), probe.height()};
+            video.size = KestSize{p.width(), p.height()};
         }
         streams_.push_back(video);
-        if (probe.hasAudio())
+        if (p.hasAudio())
             streams_.push_back(Stream{});
     }
 }

@@ -19,7 +19,9 @@ class KestMediaInfo final : public KestObject<IMediaInfo> {
   public:
     // `detail`: the kKestMediaInfoDetail_ bits asked for; what is not asked for reads as
     // unknown (duration 0, no programs, no picture sizes).
-    KestMediaInfo(const KestMediaProbe& probe, int32_t detail);
+    // The information holds the probe, so that it stays shared (KestProbeCache) while the
+    // information is in use.
+    KestMediaInfo(std::shared_ptr<const KestMediaProbe> probe, int32_t detail);
 
     HRESULT GetDuration(double* seconds) override;
     int32_t GetProgramCount() override;
@@ -31,6 +33,7 @@ class KestMediaInfo final : public KestObject<IMediaInfo> {
         bool hasPicture = false;
         KestSize size;
     };
+    std::shared_ptr<const KestMediaProbe> probe_;
     double duration_ = 0;
     bool listsStreams_ = false;
     std::vector<Stream> streams_;

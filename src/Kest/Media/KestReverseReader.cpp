@@ -55,7 +55,7 @@ KestReverseReader::~KestReverseReader() = default;
 std::unique_ptr<KestReverseReader> KestReverseReader::open(
     std::shared_ptr<const KestMediaProbe> probe, int64_t first, int64_t last,
     const Options& options) {
-    if (!probe)
+    if (!probe || !options.sizeAllowed())
         return nullptr;
     first = std::max<int64_t>(first, 0);
     last = std::min<int64_t>(last, probe->frameCount() - 1);

@@ -10,6 +10,7 @@
 
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Playback/KestAudioOutput.h"
+#include "Kest/Playback/KestCallbackSlot.h"
 #include "Kest/Playback/KestFrameHandOff.h"
 #include "Kest/Playback/KestPlayerViewMgr.h"
 #include "Kest/Playback/KestRenderer.h"
@@ -47,14 +48,9 @@ struct KestPlayer::Core {
     std::thread thread;
     std::thread::id threadId;
 
-    // Callbacks (guarded by callbackMutex).
-    std::mutex callbackMutex;
-    std::condition_variable callbackIdle;
-    KestPlayerCallback callback = nullptr;
-    void* context = nullptr;
-    KestAudioCallback audioCallback = nullptr;
-    void* audioContext = nullptr;
-    int inCallback = 0;
+    // The client's callbacks, called without any lock held.
+    KestCallbackSlot<KestPlayerCallback> callback;
+    KestCallbackSlot<KestAudioCallback> audioCallback;
 
     std::atomic<int64_t> shown{0};
     std::atomic<int64_t> dropped{0};
@@ -91,17 +87,7 @@ struct KestPlayer::Core {
     // ---- Messages (engine thread) ----
 
     void send(uint32_t message, const int64_t* value = nullptr) {
-        std::unique_lock<std::mutex> lock(callbackMutex);
-        if (!callback)
-            return;
-        auto cb = callback;
-        void* ctx = context;
-        ++inCallback;
-        lock.unlock();
-        cb(ctx, 0, message, value);
-        lock.lock();
-        --inCallback;
-        callbackIdle.notify_all();
+        callback.call(uint32_t(0), uint64_t(message), value);
     }
     void sendPosition(int64_t renderFrame, int64_t sourceFrame) {
         send(KestPlayerMsg_RenderPosition, &renderFrame);
@@ -213,9 +199,7 @@ struct KestPlayer::Core {
             audio = KestAudioOutput::open(
                 options.sampleRate, options.channels,
                 [this](const int16_t* s, int32_t frames, int32_t channels, int64_t pts) {
-                    std::lock_guard<std::mutex> lock(callbackMutex);
-                    if (audioCallback)
-                        audioCallback(audioContext, s, frames, channels, pts);
+                    audioCallback.call(s, frames, channels, pts);
                 });
         }
         audioClock = audio != nullptr;
@@ -409,11 +393,8 @@ KestPlayer::KestPlayer(KestPlayerOptions options) : core_(std::make_shared<Core>
 }
 
 KestPlayer::~KestPlayer() {
-    {
-        std::lock_guard<std::mutex> lock(core_->callbackMutex);
-        core_->callback = nullptr;
-        core_->audioCallback = nullptr;
-    }
+    core_->callback.set(nullptr, nullptr);
+    core_->audioCallback.set(nullptr, nullptr);
     {
         std::lock_guard<std::mutex> lock(core_->mutex);
         core_->quit = true;
@@ -427,18 +408,12 @@ KestPlayer::~KestPlayer() {
 }
 
 HRESULT KestPlayer::SetMessageCallback(KestPlayerCallback callback, void* context) {
-    std::unique_lock<std::mutex> lock(core_->callbackMutex);
-    core_->callback = callback;
-    core_->context = context;
-    if (std::this_thread::get_id() != core_->threadId)
-        core_->callbackIdle.wait(lock, [&] { return core_->inCallback == 0; });
+    core_->callback.set(callback, context);
     return S_OK;
 }
 
 HRESULT KestPlayer::SetAudioCallback(KestAudioCallback callback, void* context) {
-    std::lock_guard<std::mutex> lock(core_->callbackMutex);
-    core_->audioCallback = callback;
-    core_->audioContext = context;
+    core_->audioCallback.set(callback, context);
     return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -47,7 +48,7 @@ KestPreviewWriter::~KestPreviewWriter() = default;
 
 std::unique_ptr<KestPreviewWriter> KestPreviewWriter::open(const std::string& path, KestSize size,
                                                            KestRational frameRate) {
-    if (size.width < 2 || size.height < 2 || !frameRate.isValid())
+    if (!isRenderSizeAllowed(size) || !frameRate.isValid())
         return nullptr;
     std::unique_ptr<KestPreviewWriter> w(new KestPreviewWriter());
     Impl& d = *w->d;

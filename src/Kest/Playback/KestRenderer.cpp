@@ -9,6 +9,7 @@
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestPicturePool.h"
 #include "Kest/Media/KestReverseReader.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 
 namespace kest {
 namespace {
@@ -125,7 +126,6 @@ struct KestRenderer::Impl {
     std::shared_ptr<const KestMediaProbe> previewProbe;
     KestTimeMap map;
     KestSize size;
-    std::string lutPath;
     KestEffects effects;
     bool effectsNeutral = true;
     // What the readers give: 4:2:0 when asked for and no effect needs RGBA.
@@ -317,7 +317,7 @@ bool KestRenderer::refresh() {
     d->map = st.timeMapSnapshot();
 
     KestSize size = d->options.outputSize;
-    if (size.width <= 0 || size.height <= 0)
+    if (!isRenderSizeAllowed(size))
         size = stateSize;
     const bool sizeChanged = size.width != d->size.width || size.height != d->size.height;
     d->size = size;
@@ -343,10 +343,8 @@ bool KestRenderer::refresh() {
         KestEffectSettings e = st.effects();
         d->effects.setRepair(e.repair);
         d->effects.setLightRoom(e.lightRoom);
-        if (e.lutPath != d->lutPath) {
-            d->effects.setLutFile(e.lutPath);
-            d->lutPath = e.lutPath;
-        }
+        // The table the LUT stage parsed once, shared: never read from disk again here.
+        d->effects.setLut(e.lut, e.lutPath);
         d->effects.setRenderMode(e.renderMode);
         d->effects.setMotionAnalysis(e.motion);
         d->effectsNeutral = d->effects.isNeutral();

@@ -40,7 +40,9 @@ namespace kest {
 struct KestRendererOptions {
     enum class Marks { Always, FollowSwitch };
     Marks marks = Marks::FollowSwitch;
-    KestSize outputSize;  // 0 x 0: the state's render size, following its changes
+    // 0 x 0 (or any size outside KestRenderLimits.h): the state's render size, following its
+    // changes.
+    KestSize outputSize;
     bool usePreviewCopy = false;
     bool applyEffects = true;
     int sampleRate = 48000;

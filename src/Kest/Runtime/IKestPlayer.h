@@ -23,11 +23,13 @@ enum KestPlayerMessage : uint32_t {
 
 // Message callback, called on an engine thread: (context, reserved 0, message number as
 // KestPlayerMessage, pointer to a 64-bit frame position valid for the call or null). The answer
-// is ignored; return 0. The callback must not call back into the player.
+// is ignored; return 0. No lock of the player is held during the call: the callback may replace
+// or clear either callback (a replacement from another thread waits for the call to end).
 using KestPlayerCallback = int32_t (*)(void* context, uint32_t reserved, uint64_t message,
                                        const int64_t* position);
 // Audio callback, called on the audio thread with each block of interleaved 16-bit samples
-// about to be played (for meters; the block may not be changed). Return 0.
+// about to be played (for meters; the block may not be changed). Return 0. Called with no lock of
+// the player held, like the message callback.
 using KestAudioCallback = int32_t (*)(void* context, const int16_t* samples, int32_t frameCount,
                                       int32_t channels, int64_t pts);
 

@@ -49,8 +49,9 @@ inline constexpr int32_t kKestSnapshotMode_Extract = 0;  // ask for background e
 inline constexpr int32_t kKestSnapshotMode_Read = 1;     // fill records from what is extracted
 
 // Thumbnails of one media file (CoCreateInstance of CLSID_CSnapshotStream), extracted in the
-// background and kept in a folder of picture files. Operations: main thread; the callback comes
-// from the stream's own thread.
+// background and kept in a folder of picture files. Operations: one thread at a time (the tool
+// opens and starts a stream on a worker, since OpenFile reads the file, then uses it on the main
+// thread); the callback comes from the stream's own thread.
 class ISnapshotStream : public IUnknown {
   public:
     static constexpr IID kIID = IID_ISnapshotStream;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestProbeCache.h"
 #include "Kest/Runtime/KestStrings.h"
 #include "Kest/Thumbnails/KestThumbnailDecoder.h"
 
@@ -38,7 +39,7 @@ KestSnapshotStream::~KestSnapshotStream() {
 HRESULT KestSnapshotStream::OpenFile(const wchar_t* path) {
     if (!path)
         return E_POINTER;
-    std::shared_ptr<const KestMediaProbe> probe = KestMediaProbe::open(kest::toUtf8(path));
+    std::shared_ptr<const KestMediaProbe> probe = KestProbeCache::probe(kest::toUtf8(path));
     if (!probe)
         return KEST_E_CANNOTOPEN;
     std::lock_guard lock(mutex_);

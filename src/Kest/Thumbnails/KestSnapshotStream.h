@@ -16,8 +16,9 @@
 // be decoded (a damaged file, a file gone before the worker opened it) gets a black tile, so the
 // caller's ask-again loop ends.
 //
-// Threads: the interface's operations run on the caller's thread (the tool's main thread); look-
-// up never waits for the worker. The callback comes from the worker thread once per pass that
+// Threads: the interface's operations run on the caller's thread, one at a time (OpenFile probes
+// the file, so the tool calls it off the main thread; look-up runs on the main thread); look-up
+// never waits for the worker. The callback comes from the worker thread once per pass that
 // served one or more extraction requests (and after every batch of tiles in long passes).
 
 #include <condition_variable>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <utility>
 
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Runtime/IKestFactory.h"
@@ -60,7 +61,17 @@ TEST(KestTimeline, OpensAClipAndAnswersItsProperties) {
     ASSERT_EQ(props->GetSize(KestKey::Render::kRender_Size, &size), S_OK);
     EXPECT_EQ(size.width, 160);
     EXPECT_EQ(props->SetSize(KestKey::Render::kRender_Size, {64, 36}), S_OK);
-    EXPECT_EQ(props->SetSize(KestKey::Render::kRender_Size, {0, 0}), E_INVALIDARG);
+    // One bound for every side: 2 to 8192 (beyond it `width * 4` and the encoder overflow).
+    const std::pair<KestSize, HRESULT> sizes[] = {
+        {{0, 0}, E_INVALIDARG},   {{1, 100}, E_INVALIDARG},        {{2, 2}, S_OK},
+        {{8192, 8192}, S_OK},     {{8193, 100}, E_INVALIDARG},     {{100, 8193}, E_INVALIDARG},
+        {{-4, 36}, E_INVALIDARG}, {{0x40000000, 2}, E_INVALIDARG},
+    };
+    for (const auto& [asked, answer] : sizes)
+        EXPECT_EQ(props->SetSize(KestKey::Render::kRender_Size, asked), answer)
+            << asked.width << " x " << asked.height;
+    EXPECT_EQ(props->SetSize(KestKey::Render::kRender_Size, {64, 36}), S_OK);
+    EXPECT_EQ(props->SetSize(KestKey::Render::kRender_Size, {9000, 36}), E_INVALIDARG);
     props->GetSize(KestKey::Render::kRender_Size, &size);
     EXPECT_EQ(size.width, 64);
     EXPECT_EQ(size.height, 36);

@@ -103,6 +103,12 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
     EXPECT_EQ(shown(f), 33);
     EXPECT_EQ(f->plane(0)[3], 255);  // opaque
 
+    // Sizes outside the render bound are refused and change nothing.
+    EXPECT_FALSE(source->setRenderSize(0x40000000, 2));
+    EXPECT_FALSE(source->setRenderSize(1, 48));
+    EXPECT_EQ(source->frameAt(34)->width(), 64);
+    EXPECT_FALSE(KestFrameSource::open(probeOf(h264Mp4()), {8194, 48, KestPixelFormat::Rgba, 0}));
+
     source->setRenderSize(320, 180);  // another aspect: the picture is stretched, not cropped
     source->setPixelFormat(KestPixelFormat::Yuv420p);
     f = source->frameAt(33);

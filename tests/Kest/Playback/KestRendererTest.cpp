@@ -294,3 +294,33 @@ TEST(KestRenderer, FourTwoZeroUntilAnEffectNeedsRgba) {
         }
     }
 }
+
+// The LUT table is the one the state holds (parsed once by the LUT stage), not read again from
+// its file by each renderer: here the file does not even exist.
+TEST(KestRenderer, UsesTheStatesParsedLutTable) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    KestRenderer renderer(state, {});
+    const auto plain = renderer.renderFrame(5).picture;
+    ASSERT_TRUE(plain);
+
+    auto invert = std::make_shared<kest::KestLut3D>();
+    invert->size = 2;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                for (int c : {r, g, b})
+                    invert->table.push_back(uint16_t(c ? 0 : 65535));
+    state->editEffects([&](kest::KestEffectSettings& e) {
+        e.lightRoom.lutEnabled = true;
+        e.lut = invert;
+        e.lutPath = "/nowhere/invert.cube";
+        return 0;
+    });
+    renderer.refresh();
+    const auto inverted = renderer.renderFrame(5).picture;
+    ASSERT_TRUE(inverted);
+    ASSERT_EQ(inverted->pixels.size(), plain->pixels.size());
+    for (size_t i : {size_t(0), plain->pixels.size() / 2 + 1})
+        EXPECT_NEAR(inverted->pixels[i], 255 - plain->pixels[i], 2) << i;
+}

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "Kest/Runtime/IKestTaskDelegate.h"
 #include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 #include "support/FakeKestObject.h"
 #include "support/TempDir.h"
 
@@ -243,4 +245,20 @@ TEST(KestStartUp, RecordsWhatTheToolGives) {
     EXPECT_TRUE(s.pluginsInitialised);
     EXPECT_EQ(kest::directory(kKestDirectory_Log), L"/home/u/Log/");
     EXPECT_EQ(kest::directory(kKestDirectory_Temporary), L"");
+}
+
+TEST(KestRenderLimits, ASourceSizeIsFittedIntoTheBoundKeepingItsShape) {
+    const std::pair<KestSize, KestSize> cases[] = {
+        {{1920, 1080}, {1920, 1080}},
+        {{16384, 9216}, {8192, 4608}},
+        {{100, 20000}, {40, 8192}},
+        {{20000, 1}, {8192, 2}},
+        {{1, 1}, {2, 2}},
+        {{0, 5}, {0, 0}},
+    };
+    for (const auto& [source, fitted] : cases) {
+        const KestSize got = kest::fitRenderSize(source);
+        EXPECT_EQ(got.width, fitted.width) << source.width << " x " << source.height;
+        EXPECT_EQ(got.height, fitted.height) << source.width << " x " << source.height;
+    }
 }
