@@ -13,7 +13,9 @@
 //
 // Decoding: forward runs read the frame source sequentially; backward plays read through a
 // KestReverseReader (memory bounded by one decode window); a frame shown again (freeze, slow
-// speed) is answered from the last picture without decoding. With usePreviewCopy, frames come
+// speed) is answered from the last picture without decoding. With keepDecodedBytes, frames
+// asked for out of order (a paused player's steps back) come from the frame source's kept
+// pictures, which a change of the output size keeps. With usePreviewCopy, frames come
 // from the pre-render's preview copy while it matches the output size.
 //
 // Audio: interleaved float at sampleRate/channels. Rendered sample s of frame r starts at
@@ -43,6 +45,9 @@ struct KestRendererOptions {
     int sampleRate = 48000;
     int channels = 2;
     int decoderThreads = 0;  // 0: one per core
+    // Decoded source pictures kept for stepping and seeking back (KestFrameSource::keepBytes);
+    // 0 keeps none (sequential readers such as the encoder need none).
+    int64_t keepDecodedBytes = 0;
 };
 
 struct KestRenderedFrame {
