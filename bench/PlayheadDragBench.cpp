@@ -10,7 +10,12 @@
 // thread (the engine reports a sought frame after handing its picture to the view). Positions
 // are waited for one by one, as a slow drag would.
 //
-// Usage: PlayheadDragBench [--work DIR] [--positions N] [--peers N] [--long 0]
+// Then stepping one frame back ten times from the middle of a keyframe interval (frame 30 of the
+// interval at the clip's middle), through the same player (NRTimelinePlayer::backward, each step
+// waited for like a position); beside it the engine's renderer alone, with and without kept
+// decoded pictures, and the ffmpeg program producing each of the same ten frames at 640 x 360.
+//
+// Usage: PlayheadDragBench [--work DIR] [--positions N] [--peers N] [--long 0] [--steps-only 1]
 // Needs the ffmpeg program; the clips are made on first use (the same files as FilmStripBench).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,11 +23,16 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Kest/Edit/KestTimelineState.h"
+#include "Kest/Media/KestFrameSource.h"
+#include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/IKestTask.h"
 #include "Kest/Runtime/IKestTaskDelegate.h"
 #include "Kest/Runtime/KestComPtr.h"
@@ -130,6 +140,87 @@ std::vector<double> drag(const std::shared_ptr<NRTimelineObject>& clip,
     return times;
 }
 
+constexpr int kSteps = 10;
+
+// Milliseconds of each of kSteps steps back from `middle` through the player (`backward`, the
+// step-back button's call), each until its frame is reported shown; empty when one never came.
+std::vector<double> stepBack(const std::shared_ptr<NRTimelineObject>& clip, int64_t middle) {
+    QWidget host;
+    host.resize(kRenderWidth, kRenderHeight);
+    host.show();
+    auto player = NRTimelinePlayer::create();
+    Recorder recorder;
+    player->setShowOrignMediaProgress(true);
+    player->setDelegate(&recorder);
+    player->addPlayer(QRectF(0, 0, kRenderWidth, kRenderHeight), &host);
+    player->setPlayMediaObject(clip);
+    auto waitFor = [&](int64_t frame, const std::function<void()>& go) -> double {
+        recorder.armed = false;
+        recorder.reached = false;
+        recorder.wanted = frame;
+        QElapsedTimer t;
+        t.start();
+        go();
+        recorder.armed = true;
+        while (!recorder.reached && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return recorder.reached ? t.nsecsElapsed() / 1e6 : -1;
+    };
+    std::vector<double> times;
+    if (waitFor(middle, [&] { player->seek(double(middle)); }) >= 0) {
+        for (int i = 1; i <= kSteps; ++i) {
+            const double ms = waitFor(middle - i, [&] { player->backward(); });
+            if (ms < 0) {
+                std::fprintf(stderr, "step back to %lld was never shown\n",
+                             (long long)(middle - i));
+                times.clear();
+                break;
+            }
+            times.push_back(ms);
+        }
+    }
+    player->setPlayMediaObject(nullptr);
+    player->setDelegate(nullptr);
+    return times;
+}
+
+// The same steps through a renderer of the engine alone (the player's pipeline without the
+// thread hops and the view), keeping `keepBytes` of decoded pictures.
+std::vector<double> rendererSteps(const std::string& file, int64_t middle, int64_t keepBytes) {
+    auto probe = KestMediaProbe::open(file);
+    if (!probe)
+        return {};
+    auto state = std::make_shared<kest::KestTimelineState>(probe);
+    state->setRenderSize({kRenderWidth, kRenderHeight});
+    kest::KestRendererOptions o;
+    o.keepDecodedBytes = keepBytes;
+    kest::KestRenderer renderer(state, o);
+    if (!renderer.renderSourceFrame(middle).picture)
+        return {};
+    std::vector<double> times;
+    for (int i = 1; i <= kSteps; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!renderer.renderSourceFrame(middle - i).picture)
+            return {};
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return times;
+}
+
+void reportSteps(const char* clipName, const char* by, const std::vector<double>& ms) {
+    if (ms.empty()) {
+        std::printf("%-7s %-22s failed\n", clipName, by);
+        return;
+    }
+    std::printf("%-7s %-22s", clipName, by);
+    for (double m : ms)
+        std::printf(" %6.1f", m);
+    const std::vector<double> rest(ms.begin() + 1, ms.end());
+    std::printf("   after the first: median %.1f, max %.1f ms\n", percentile(rest, 0.5),
+                *std::max_element(rest.begin(), rest.end()));
+}
+
 void report(const char* clipName, const char* from, const std::vector<double>& ms) {
     if (ms.empty()) {
         std::printf("%-7s %-8s failed\n", clipName, from);
@@ -149,6 +240,7 @@ int main(int argc, char** argv) {
     const int count = bench::intOption(argc, argv, "--positions", 100);
     const int peers = bench::intOption(argc, argv, "--peers", 10);
     const bool withLong = bench::intOption(argc, argv, "--long", 1) != 0;
+    const bool stepsOnly = bench::intOption(argc, argv, "--steps-only", 0) != 0;
     int qargc = 1;
     char name[] = "PlayheadDragBench";
     char* qargv[] = {name, nullptr};
@@ -180,6 +272,28 @@ int main(int argc, char** argv) {
         std::vector<int64_t> positions;
         for (int i = 0; i < count; ++i)
             positions.push_back(frames / 20 + (frames * 9 / 10) * i / std::max(1, count - 1));
+
+        // Ten steps back from the middle of the keyframe interval at the clip's middle.
+        const int64_t middle = (frames / 2) / 60 * 60 + 30;
+        reportSteps(c.name, "step back, player", stepBack(clip, middle));
+        reportSteps(c.name, "renderer, kept",
+                    rendererSteps(c.file, middle, KestFrameSource::kStepBackBytes));
+        reportSteps(c.name, "renderer, none kept", rendererSteps(c.file, middle, 0));
+        std::vector<double> peerSteps;
+        for (int i = 1; i <= kSteps; ++i) {
+            // Accurate seek: to the keyframe before, then decoding up to the frame.
+            const bench::Run run = bench::runFfmpeg(
+                {"-v", "error", "-nostdin", "-ss", std::to_string(double(middle - i) / 60.0), "-i",
+                 c.file, "-frames:v", "1", "-s", "640x360", "-f", "null", "-"});
+            if (!run.ok) {
+                peerSteps.clear();
+                break;
+            }
+            peerSteps.push_back(run.seconds * 1000);
+        }
+        reportSteps(c.name, "ffmpeg, same frames", peerSteps);
+        if (stepsOnly)
+            continue;
 
         report(c.name, "source", drag(clip, positions));
 

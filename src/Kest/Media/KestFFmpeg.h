@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,16 @@ inline FramePtr makeFrame() {
 }
 inline PacketPtr makePacket() {
     return PacketPtr(av_packet_alloc());
+}
+
+// What a decoded picture holds in memory: its buffers (pool buffers, padding included).
+inline int64_t frameBytes(const AVFrame* f) {
+    int64_t bytes = 0;
+    for (const AVBufferRef* b : f->buf) {
+        if (b)
+            bytes += int64_t(b->size);
+    }
+    return bytes;
 }
 
 // The FFmpeg error text for `err`, for log lines with context.

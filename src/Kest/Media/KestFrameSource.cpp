@@ -1,6 +1,7 @@
 #include "Kest/Media/KestFrameSource.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Kest/Media/KestFrameDecoder.h"
 #include "Kest/Media/KestFrameRotator.h"
@@ -11,6 +12,42 @@
 bool KestFrameSource::Options::sizeAllowed() const {
     return (width == 0 && height == 0) || kest::isRenderSizeAllowed(width, height);
 }
+
+// Decoded pictures by source index, bounded in bytes.
+struct KestFrameSource::Kept {
+    struct Held {
+        kest::FramePtr frame;
+        int64_t bytes = 0;
+    };
+    std::map<int64_t, Held> pictures;
+    int64_t bytes = 0;
+    int64_t limit = 0;
+
+    const AVFrame* find(int64_t index) const {
+        auto it = pictures.find(index);
+        return it == pictures.end() ? nullptr : it->second.frame.get();
+    }
+
+    // Keeps `d`, then drops the pictures farthest from `wanted` while over the bound; the one
+    // nearest `wanted` always stays.
+    const AVFrame* add(KestFrameDecoder::Decoded d, int64_t wanted) {
+        Held& h = pictures[d.index];
+        bytes -= h.bytes;
+        h.bytes = kest::frameBytes(d.frame.get());
+        h.frame = std::move(d.frame);
+        bytes += h.bytes;
+        while (pictures.size() > 1 && bytes > limit) {
+            auto low = pictures.begin();
+            auto high = std::prev(pictures.end());
+            auto out = wanted - low->first >= high->first - wanted ? low : high;
+            bytes -= out->second.bytes;
+            pictures.erase(out);
+        }
+        return find(d.index);
+    }
+};
+
+KestFrameSource::KestFrameSource() : kept_(std::make_unique<Kept>()) {}
 
 std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const KestMediaProbe> probe,
                                                        const Options& options) {
@@ -25,6 +62,7 @@ std::unique_ptr<KestFrameSource> KestFrameSource::open(std::shared_ptr<const Kes
     s->decoder_ = std::move(decoder);
     s->scaler_ = std::make_unique<KestFrameScaler>();
     s->options_ = options;
+    s->kept_->limit = std::max<int64_t>(0, options.keepBytes);
     return s;
 }
 
@@ -65,16 +103,55 @@ void KestFrameSource::setPixelFormat(KestPixelFormat format) {
     last_.reset();
 }
 
+int64_t KestFrameSource::decodedPictures() const {
+    return decodedPictures_;
+}
+
+size_t KestFrameSource::keptPictures() const {
+    return kept_->pictures.size();
+}
+
+int64_t KestFrameSource::keptBytes() const {
+    return kept_->bytes;
+}
+
 KestVideoFramePtr KestFrameSource::frameAt(int64_t index) {
     if (last_ && last_->index() == index)
         return last_;
-    std::optional<KestFrameDecoder::Decoded> d = decoder_->decodeTo(index);
-    if (!d)
+    if (index < 0 || index >= frameCount())
+        return nullptr;
+    const AVFrame* picture = nullptr;
+    std::optional<KestFrameDecoder::Decoded> d;
+    if (kept_->limit > 0) {
+        picture = kept_->find(index);
+        if (!picture) {
+            // Decode one picture at a time from where the decoder goes on (or from the keyframe
+            // it must seek to), keeping each: the same decoding as one jump to `index`.
+            const int64_t at = decoder_->position();
+            const int64_t key = decoder_->keyframeAtOrBefore(index);
+            const int64_t from = at >= 0 && index > at && key <= at + 1 ? at + 1 : key;
+            for (int64_t i = from; i < index; ++i) {
+                std::optional<KestFrameDecoder::Decoded> on = decoder_->decodeTo(i);
+                if (!on)
+                    break;
+                ++decodedPictures_;
+                kept_->add(std::move(*on), index);
+            }
+            if ((d = decoder_->decodeTo(index))) {
+                ++decodedPictures_;
+                picture = kept_->add(std::move(*d), index);
+            }
+        }
+    } else if ((d = decoder_->decodeTo(index))) {
+        ++decodedPictures_;
+        picture = d->frame.get();
+    }
+    if (!picture)
         return nullptr;
     kest::FramePtr upright;
-    if (rotator_->turns() && !(upright = rotator_->upright(d->frame.get())))
+    if (rotator_->turns() && !(upright = rotator_->upright(picture)))
         return nullptr;
-    last_ = scaler_->convert(upright ? upright.get() : d->frame.get(), index, options_.width,
+    last_ = scaler_->convert(upright ? upright.get() : picture, index, options_.width,
                              options_.height, options_.format);
     return last_;
 }

@@ -9,6 +9,11 @@
 // Cost: a frame ahead of the last one in the same keyframe interval (sequential reading) is
 // decoded on from where the decoder stands; any other frame seeks to the keyframe at or before
 // it and decodes forward. For long backward runs use KestReverseReader.
+//
+// With Options::keepBytes > 0 the pictures decoded on the way are kept as decoded (before
+// turning and scaling), up to that many bytes, those farthest from the frame last asked for
+// dropped first. A step or seek to a nearby earlier frame (a paused player stepping back) is
+// then answered from memory, converted at the render size of that moment, with no decoding.
 
 #include <memory>
 #include <string>
@@ -26,11 +31,15 @@ class KestFrameSource {
         int width = 0;  // render size within KestRenderLimits.h; 0 x 0 keeps the source size
         int height = 0;
         KestPixelFormat format = KestPixelFormat::Rgba;
-        int threads = 0;  // decoder threads; 0 for one per core
+        int threads = 0;        // decoder threads; 0 for one per core
+        int64_t keepBytes = 0;  // decoded pictures kept for going back; 0 keeps none
 
         // 0 x 0, or a size within the render bound.
         bool sizeAllowed() const;
     };
+
+    // A bound for keepBytes that holds a one-second keyframe interval of 1080p60 4:2:0 pictures.
+    static constexpr int64_t kStepBackBytes = int64_t(256) << 20;
 
     // Null when the probe is null, the size is outside the render bound or the video decoder
     // cannot be opened.
@@ -55,12 +64,21 @@ class KestFrameSource {
     // the stream (a gap, or data cut off) is stood in for by its nearest earlier picture.
     KestVideoFramePtr frameAt(int64_t index);
 
+    // Pictures the decoder gave, and decoded pictures kept now with their bytes (tests and
+    // benchmarks).
+    int64_t decodedPictures() const;
+    size_t keptPictures() const;
+    int64_t keptBytes() const;
+
   private:
-    KestFrameSource() = default;
+    struct Kept;
+    KestFrameSource();
 
     std::unique_ptr<KestFrameDecoder> decoder_;
     std::unique_ptr<KestFrameRotator> rotator_;  // turns pictures upright before scaling
     std::unique_ptr<KestFrameScaler> scaler_;
     Options options_;
     KestVideoFramePtr last_;  // the last frame given, answered again without decoding
+    std::unique_ptr<Kept> kept_;
+    int64_t decodedPictures_ = 0;
 };

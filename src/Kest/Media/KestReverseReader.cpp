@@ -7,20 +7,6 @@
 #include "Kest/Media/KestFrameRotator.h"
 #include "Kest/Media/KestFrameScaler.h"
 
-namespace {
-
-// What a decoded picture holds in memory: its buffers (pool buffers, padding included).
-int64_t bytesOf(const AVFrame* f) {
-    int64_t bytes = 0;
-    for (const AVBufferRef* b : f->buf) {
-        if (b)
-            bytes += int64_t(b->size);
-    }
-    return bytes;
-}
-
-}  // namespace
-
 struct KestReverseReader::Window {
     struct Held {
         KestFrameDecoder::Decoded decoded;
@@ -30,7 +16,7 @@ struct KestReverseReader::Window {
     int64_t bytes = 0;
 
     void push(KestFrameDecoder::Decoded d) {
-        const int64_t b = bytesOf(d.frame.get());
+        const int64_t b = kest::frameBytes(d.frame.get());
         bytes += b;
         frames.push_back({std::move(d), b});
     }
@@ -103,7 +89,7 @@ bool KestReverseReader::fillWindow() {
             if (!d)
                 break;  // no picture from here on: keep the ones decoded
 
-            pictureBytes_ = std::max(pictureBytes_, bytesOf(d->frame.get()));
+            pictureBytes_ = std::max(pictureBytes_, kest::frameBytes(d->frame.get()));
             w.push(std::move(*d));
             // Over the byte bound (the estimate was low): the lowest frames go to the next
             // window.

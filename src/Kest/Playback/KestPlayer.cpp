@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Media/KestFrameSource.h"
 #include "Kest/Playback/KestAudioOutput.h"
 #include "Kest/Playback/KestCallbackSlot.h"
 #include "Kest/Playback/KestFrameHandOff.h"
@@ -165,6 +166,7 @@ struct KestPlayer::Core {
         KestRendererOptions o;
         o.marks = KestRendererOptions::Marks::FollowSwitch;
         o.usePreviewCopy = true;
+        o.keepDecodedBytes = KestFrameSource::kStepBackBytes;  // steps back from memory
         o.sampleRate = options.sampleRate;
         o.channels = options.channels;
         renderer = std::make_unique<KestRenderer>(timeline, o);

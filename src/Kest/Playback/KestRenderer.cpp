@@ -244,6 +244,7 @@ struct KestRenderer::Impl {
         o.height = size.height;
         o.format = readFormat;
         o.threads = options.decoderThreads;
+        o.keepBytes = options.keepDecodedBytes;
         source = KestFrameSource::open(framesProbe(), o);
         return source != nullptr;
     }
@@ -278,8 +279,10 @@ struct KestRenderer::Impl {
     KestVideoFramePtr forwardFrame(int64_t f) {
         if (!openSource())
             return nullptr;
-        ++decoded;
-        return source->frameAt(f);
+        const int64_t before = source->decodedPictures();
+        KestVideoFramePtr frame = source->frameAt(f);
+        decoded += source->decodedPictures() - before;
+        return frame;
     }
 };
 
@@ -333,8 +336,16 @@ bool KestRenderer::refresh() {
             preview.reset();
         d->preview = preview;
     }
-    if (sizeChanged || previewChanged)
+    if (previewChanged) {
         d->dropReaders();
+    } else if (sizeChanged) {
+        // The decoded pictures stay good at any size: only what was converted goes.
+        auto source = std::move(d->source);
+        d->dropReaders();
+        if (source)
+            source->setRenderSize(size.width, size.height);
+        d->source = std::move(source);
+    }
 
     const uint64_t egen = egenNow;
     const bool effectsChanged = egen != d->effectsGeneration;

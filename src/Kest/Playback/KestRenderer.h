@@ -16,7 +16,9 @@
 //
 // Decoding: forward runs read the frame source sequentially; backward plays read through a
 // KestReverseReader (memory bounded by one decode window); a frame shown again (freeze, slow
-// speed) is answered from the last picture without decoding. With usePreviewCopy, frames come
+// speed) is answered from the last picture without decoding. With keepDecodedBytes, frames
+// asked for out of order (a paused player's steps back) come from the frame source's kept
+// pictures, which a change of the output size keeps. With usePreviewCopy, frames come
 // from the pre-render's preview copy while it matches the output size.
 //
 // Audio: interleaved float at sampleRate/channels. Rendered sample s of frame r starts at
@@ -52,6 +54,9 @@ struct KestRendererOptions {
     // the decoder on (KestRenderedFrame::frame) while no effect needs RGBA
     // (KestEffects::needsRgba()), else they are RGBA.
     KestPixelFormat pixelFormat = KestPixelFormat::Rgba;
+    // Decoded source pictures kept for stepping and seeking back (KestFrameSource::keepBytes);
+    // 0 keeps none (sequential readers such as the encoder need none).
+    int64_t keepDecodedBytes = 0;
 };
 
 // Exactly one of `picture` and `frame` is set, or neither when the frame cannot be decoded.

@@ -69,17 +69,90 @@ TEST(KestFrameSource, RandomFramesCarryTheirNumber) {
 
 TEST(KestFrameSource, SequentialAndSteppingBackGiveEveryFrame) {
     for (const Clip& c : clips()) {
-        SCOPED_TRACE(c.name);
-        auto source = KestFrameSource::open(probeOf(c.options), {});
-        ASSERT_TRUE(source);
-        const int64_t n = source->frameCount();
-        for (int64_t i = 0; i < n; ++i)
-            ASSERT_EQ(shown(source->frameAt(i)), i);
-        // One frame back at a time: each step seeks before the current keyframe interval, and in
-        // an open GOP into the leading pictures of the next.
-        for (int64_t i = n - 1; i >= 0; --i)
-            ASSERT_EQ(shown(source->frameAt(i)), i);
+        // Without kept pictures and with them (steps back answered from memory).
+        for (int64_t keep : {int64_t(0), KestFrameSource::kStepBackBytes}) {
+            SCOPED_TRACE(std::string(c.name) + (keep ? " keeping" : ""));
+            KestFrameSource::Options o;
+            o.keepBytes = keep;
+            auto source = KestFrameSource::open(probeOf(c.options), o);
+            ASSERT_TRUE(source);
+            const int64_t n = source->frameCount();
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_EQ(shown(source->frameAt(i)), i);
+            // One frame back at a time: each step seeks before the current keyframe interval,
+            // and in an open GOP into the leading pictures of the next.
+            for (int64_t i = n - 1; i >= 0; --i)
+                ASSERT_EQ(shown(source->frameAt(i)), i);
+        }
     }
+}
+
+// Stepping back from the middle of a keyframe interval: the seek decodes its interval once, the
+// steps back within it decode nothing, crossing the keyframe decodes the interval before once,
+// and a new render size converts kept pictures again.
+TEST(KestFrameSource, StepsBackComeFromKeptPictures) {
+    for (const Clip& c : {clips()[0], clips()[1], clips()[5], clips()[7]}) {
+        SCOPED_TRACE(c.name);
+        const int64_t key = c.options.gop, middle = key + key / 2;
+        KestFrameSource::Options o;
+        o.keepBytes = KestFrameSource::kStepBackBytes;
+        auto source = KestFrameSource::open(probeOf(c.options), o);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(shown(source->frameAt(middle)), middle);
+        const int64_t afterSeek = source->decodedPictures();
+        for (int64_t i = middle - 1; i >= key; --i)
+            ASSERT_EQ(shown(source->frameAt(i)), i);
+        EXPECT_EQ(source->decodedPictures(), afterSeek);
+        ASSERT_EQ(shown(source->frameAt(key - 1)), key - 1);  // across the keyframe
+        const int64_t afterCrossing = source->decodedPictures();
+        EXPECT_GT(afterCrossing, afterSeek);
+        EXPECT_LE(afterCrossing - afterSeek, key + 2);  // one interval
+        source->setRenderSize(64, 48);
+        // Further steps back, and a step forward into the kept ones.
+        for (int64_t i : {key - 2, key - 3, middle - 1, key - 4}) {
+            KestVideoFramePtr f = source->frameAt(i);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->width(), 64);
+            EXPECT_EQ(shown(f), i);
+        }
+        EXPECT_EQ(source->decodedPictures(), afterCrossing);
+        if (std::string(c.name) == "h264 mp4 b-frames") {  // closed GOPs of 12: exact counts
+            EXPECT_EQ(afterSeek, 7);                       // 12..18
+            EXPECT_EQ(afterCrossing, 7 + 12);              // 0..11
+        }
+    }
+}
+
+// Kept pictures stay within their byte bound, the ones farthest from the frame asked going
+// first; frames stay exact when the bound holds only a few.
+TEST(KestFrameSource, KeptPicturesAreBoundedByBytes) {
+    KestFrameSource::Options o;
+    o.keepBytes = KestFrameSource::kStepBackBytes;
+    auto probe = probeOf(h264Mp4());
+    auto wide = KestFrameSource::open(probe, o);
+    ASSERT_TRUE(wide);
+    ASSERT_TRUE(wide->frameAt(30));
+    ASSERT_EQ(wide->keptPictures(), 7u);
+    const int64_t picture = wide->keptBytes() / 7;
+
+    o.keepBytes = 4 * picture;
+    auto narrow = KestFrameSource::open(probe, o);
+    for (int64_t i = 30; i >= 18; --i) {
+        ASSERT_EQ(shown(narrow->frameAt(i)), i);
+        EXPECT_LE(narrow->keptPictures(), 4u);
+        EXPECT_LE(narrow->keptBytes(), o.keepBytes);
+    }
+    // The four nearest the last step are held: going forward from 18 decodes nothing.
+    const int64_t decoded = narrow->decodedPictures();
+    for (int64_t i : {19, 20, 21})
+        ASSERT_EQ(shown(narrow->frameAt(i)), i);
+    EXPECT_EQ(narrow->decodedPictures(), decoded);
+
+    o.keepBytes = 1;  // below one picture: only the frame asked for is held
+    auto tiny = KestFrameSource::open(probe, o);
+    for (int64_t i : {30, 29, 23})
+        ASSERT_EQ(shown(tiny->frameAt(i)), i);
+    EXPECT_EQ(tiny->keptPictures(), 1u);
 }
 
 TEST(KestFrameSource, OutOfRangeGivesNothing) {

@@ -304,6 +304,41 @@ TEST(KestPlayer, ViewShowsTheCurrentFrameAndRedrawAppliesEdits) {
     EXPECT_TRUE(widget->pictureRect().isEmpty());
 }
 
+// Steps back from the middle of a keyframe interval (keyframes every 12 frames) show exactly the
+// frame before each time: within the interval, across its keyframe, and after a render size edit.
+TEST(KestPlayer, StepsBackShowEachFrameExactly) {
+    Fixture f = openClip(h264Mp4());
+    ASSERT_TRUE(f.state);
+    Recorder rec;
+    auto player = steppedPlayer(rec);
+    KestComPtr<IPlayerViewMgr> mgr;
+    ASSERT_EQ(player->GetPlayerViewMgr(mgr.put()), S_OK);
+    QWidget parent;
+    parent.resize(400, 300);
+    KestComPtr<IPlayerView> view;
+    ASSERT_EQ(mgr->CreatePlayerView(&parent, {0, 0, 320, 240}, view.put()), S_OK);
+    ASSERT_EQ(view->SetSource(f.viewSource.get(), 1), S_OK);
+    auto* widget = static_cast<kest::KestPlayerViewWidget*>(view->GetNativeView());
+
+    player->SetSource(f.playerSource.get());
+    player->Seek(30, kKestSeekMode_Accurate);
+    ASSERT_TRUE(rec.waitFor(KestPlayerMsg_SeekDone));
+    for (int step = 1; step <= 10; ++step) {
+        if (step == 4)
+            ASSERT_TRUE(f.state->setRenderSize({80, 60}));
+        player->StepBackward();
+        ASSERT_TRUE(rec.waitFor(KestPlayerMsg_StepBackwardDone, step));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(widget->picture());
+        const auto& p = *widget->picture();
+        EXPECT_EQ(p.width, step < 4 ? 160 : 80) << step;
+        EXPECT_EQ(FrameCodedClip::readFrameNumber(p.pixels.data(), p.stride, p.width, p.height, 4),
+                  30 - step);
+    }
+    EXPECT_EQ(rec.sourcePositions().back(), 20);
+    view->SetSource(nullptr, 1);
+}
+
 // Without a source the commands that need one answer the wrong-state failure; a foreign object
 // is not a render source.
 TEST(KestPlayer, RefusesWithoutASource) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
 
 using namespace kestfixtures;
@@ -186,6 +187,30 @@ TEST(KestRenderer, AppliesEffectsAndReusesHeldFrames) {
     auto again = renderer.renderFrame(5).picture;
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *plain);
+}
+
+// A paused player's steps back (source frames one below the other, from the middle of a keyframe
+// interval of 12) come from kept pictures: exact frames, nothing decoded again until the step
+// across the keyframe, and a render size edit between two steps only changes their size.
+TEST(KestRenderer, StepsBackAreServedFromKeptPictures) {
+    auto state = stateOf(h264Mp4());
+    ASSERT_TRUE(state);
+    KestRendererOptions o;
+    o.keepDecodedBytes = KestFrameSource::kStepBackBytes;
+    KestRenderer renderer(state, o);
+    ASSERT_EQ(numberOf(*renderer.renderSourceFrame(30).picture), 30);
+    const int64_t afterSeek = renderer.decodedPictures();
+    for (int64_t f = 29; f >= 20; --f) {
+        if (f == 26) {
+            ASSERT_TRUE(state->setRenderSize({80, 60}));
+            ASSERT_TRUE(renderer.refresh());
+        }
+        auto picture = renderer.renderSourceFrame(f).picture;
+        ASSERT_TRUE(picture) << f;
+        EXPECT_EQ(picture->width, f > 26 ? 160 : 80);
+        ASSERT_EQ(numberOf(*picture), f);
+        EXPECT_EQ(renderer.decodedPictures() - afterSeek, f >= 24 ? 0 : 12) << f;
+    }
 }
 
 // Audio: exactly as long as the video, silent on holds and muted reverse plays, and a speed-2
