@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
+#include "Platform/ModalRunner.h"
+#include "Platform/SheetHost.h"
 #include "Tools/ImageButton.h"
 
 namespace {
@@ -26,28 +27,44 @@ FolderAlertRunner& alertRunner() {
     return runner;
 }
 
-std::optional<QString> runQtFolderPanel(const std::optional<QString>& start, QWidget* sheet) {
-    QFileDialog panel(sheet);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly, true);
-    panel.setOption(QFileDialog::DontUseNativeDialog, true);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+// The folder panel through the sheet host. With a window it is a sheet, and this waits for it in
+// a modal run that the sheet's completion stops; without one the host runs it modally itself.
+std::optional<QString> runFolderPanel(const std::optional<QString>& start, QWidget* sheet) {
+    SheetHost::OpenPanelOptions options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.canCreateDirectories = true;
     if (start)
-        panel.setDirectory(*start);
-    if (panel.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = panel.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.first();
+        options.directory = *start;
+    std::optional<QString> result;
+    bool ended = false;
+    bool waiting = false;
+    QPointer<QWidget> panel;
+    panel = SheetHost::current().beginOpenPanel(
+        sheet, options,
+        [&result, &ended, &waiting, &panel](int response, const QStringList& paths) {
+            ended = true;
+            // Only the run this function waits in; never an outer one.
+            if (waiting && panel && ModalRunner::current().modalWindow() == panel)
+                ModalRunner::current().stopModal();
+            if (response == SheetHost::kOKButton && !paths.isEmpty())
+                result = paths.first();
+        });
+    if (!ended && panel) {
+        waiting = true;
+        ModalRunner::current().runModalForWindow(panel);
+        waiting = false;
+    }
+    return result;
 }
 
-void runQtAlert(const QString& message, const QString& informative) {
-    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setInformativeText(informative);
-    box.exec();
+void runAlert(const QString& message, const QString& informative) {
+    SheetHost::AlertOptions options;
+    options.style = SheetHost::AlertStyle::Warning;
+    options.messageText = message;
+    options.informativeText = informative;
+    SheetHost::current().runAlert(options);
 }
 
 }  // namespace
@@ -102,7 +119,7 @@ std::optional<QString> repickFolder(const std::optional<QString>& baseFolder,
                                     QWidget* withSheetModal) {
     const auto start = repickFolderStartDirectory(baseFolder, withDefaultFolder);
     const std::optional<QString> chosen = panelRunner() ? panelRunner()(start, withSheetModal)
-                                                        : runQtFolderPanel(start, withSheetModal);
+                                                        : runFolderPanel(start, withSheetModal);
     if (!chosen || chosen->isEmpty()) {
         if (withSheetModal)
             return std::nullopt;
@@ -114,7 +131,7 @@ std::optional<QString> repickFolder(const std::optional<QString>& baseFolder,
         if (alertRunner())
             alertRunner()(message, informative);
         else
-            runQtAlert(message, informative);
+            runAlert(message, informative);
     }
     return chosen;
 }

@@ -40,7 +40,8 @@ std::optional<QString> repickFolderStartDirectory(const std::optional<QString>& 
 
 // Replaceable for tests. The panel answers the confirmed folder, or nothing on cancel; the
 // alert shows a message and its informative text with one OK button. Empty functions restore
-// Qt's own file dialog and message box.
+// the defaults: SheetHost's open panel (waited for in a ModalRunner run when it is a sheet) and
+// its application-modal alert.
 using FolderPanelRunner = std::function<std::optional<QString>(
     const std::optional<QString>& startDirectory, QWidget* sheetWindow)>;
 using FolderAlertRunner = std::function<void(const QString& message, const QString& informative)>;

@@ -1,9 +1,10 @@
 #include "Tools/UrlLabel.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "Platform/Workspace.h"
 
 namespace {
 
@@ -75,5 +76,5 @@ void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (opener())
         opener()(url);
     else
-        QDesktopServices::openUrl(url);
+        Workspace::current().openURL(url);
 }

@@ -26,7 +26,8 @@ class UrlLabel : public QLabel {
     // text makes none.
     QUrl urlToOpen() const;
 
-    // How URLs are opened (the desktop's opener by default); tests replace it.
+    // How URLs are opened (Workspace::openURL by default: http and https only); tests replace
+    // it.
     static void setOpener(Opener opener);
 
   protected:

@@ -1,5 +1,6 @@
 // The main of every test executable: an offscreen QApplication, a private HOME and XDG folders
-// so that no test touches the user's files, and a power service that never reaches the machine.
+// so that no test touches the user's files, and power, workspace, sound and sheet services that
+// never reach the machine or block.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,8 +8,14 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "Platform/SheetHost.h"
+#include "Platform/Sound.h"
 #include "Platform/SystemPower.h"
+#include "Platform/Workspace.h"
+#include "support/FakeSheetHost.h"
+#include "support/FakeSound.h"
 #include "support/FakeSystemPower.h"
+#include "support/FakeWorkspace.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -30,5 +37,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     SystemPower::setCurrent(std::make_shared<FakeSystemPower>());
+    // No test opens a browser, a file manager, a blocking panel or alert, or plays a sound.
+    Workspace::setCurrent(std::make_shared<FakeWorkspace>());
+    Sound::setCurrent(std::make_shared<FakeSound>());
+    SheetHost::setCurrent(std::make_shared<FakeSheetHost>());
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,260 @@
+#include "Platform/SheetHost.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <vector>
+
+#include "Platform/L10n.h"
+#include "Platform/ModalRunner.h"
+
+namespace {
+
+const char* const kButtonIndex = "orvaneAlertButtonIndex";
+
+// The Qt host: sheets are window-modal children of their parent, placed at its top centre.
+class QtSheetHost final : public SheetHost {
+  public:
+    bool beginSheet(QWidget* sheet, QWidget* parent, EndHandler handler) override {
+        if (!sheet || !parent || sheet == parent || attachedSheet(parent) || sheetParent(sheet))
+            return false;
+        parent = parent->window();
+        const QSize size = sheet->size();
+        if (sheet->parentWidget() != parent)
+            sheet->setParent(parent, Qt::Dialog | (sheet->windowFlags() & ~Qt::WindowType_Mask));
+        if (sheet->isVisible())
+            sheet->hide();
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->resize(size);
+        const QRect pf = parent->geometry();
+        sheet->move(pf.x() + (pf.width() - size.width()) / 2, pf.y());
+        sheets_.push_back({parent, sheet, std::move(handler)});
+        sheet->show();
+        sheet->raise();
+        sheet->activateWindow();
+        return true;
+    }
+
+    void endSheet(QWidget* sheet, int returnCode) override {
+        for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
+            if (it->sheet == sheet && sheet) {
+                EndHandler handler = std::move(it->handler);
+                sheets_.erase(it);
+                if (handler)
+                    handler(returnCode);
+                return;
+            }
+        }
+    }
+
+    QWidget* attachedSheet(QWidget* parent) const override {
+        if (!parent)
+            return nullptr;
+        QWidget* top = parent->window();
+        for (const Record& r : sheets_) {
+            if (r.parent == top && r.sheet)
+                return r.sheet;
+        }
+        return nullptr;
+    }
+
+    QWidget* sheetParent(QWidget* sheet) const override {
+        for (const Record& r : sheets_) {
+            if (sheet && r.sheet == sheet)
+                return r.parent;
+        }
+        return nullptr;
+    }
+
+    QWidget* beginOpenPanel(QWidget* parent, const OpenPanelOptions& options,
+                            OpenPanelHandler handler) override {
+        prune();
+        if (parent && attachedSheet(parent)) {
+            if (handler)
+                handler(kCancelButton, {});
+            return nullptr;
+        }
+        auto* panel = new QFileDialog(nullptr);
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->setOption(QFileDialog::DontUseNativeDialog, true);
+        panel->setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
+        if (options.canChooseDirectories && !options.canChooseFiles) {
+            panel->setFileMode(QFileDialog::Directory);
+            panel->setOption(QFileDialog::ShowDirsOnly, true);
+        } else {
+            panel->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
+        }
+        if (!options.allowedFileTypes.isEmpty()) {
+            QStringList patterns;
+            for (const QString& type : options.allowedFileTypes)
+                patterns << "*." + type.toLower() << "*." + type.toUpper();
+            patterns.removeDuplicates();
+            panel->setNameFilter(L10n::tr("Supported files") + " (" + patterns.join(' ') + ")");
+        }
+        if (!options.directory.isEmpty())
+            panel->setDirectory(options.directory);
+        if (!options.title.isEmpty())
+            panel->setWindowTitle(options.title);
+        const QStringList types = options.allowedFileTypes;
+        QPointer<QFileDialog> guard(panel);
+        auto finish = [this, panel, types, handler](int result) {
+            QStringList chosen;
+            if (result == QDialog::Accepted) {
+                for (const QString& path : panel->selectedFiles()) {
+                    if (QFileInfo(path).isDir() || matchesFileTypes(path, types))
+                        chosen << path;
+                }
+            }
+            const int response =
+                result == QDialog::Accepted && !chosen.isEmpty() ? kOKButton : kCancelButton;
+            endSheet(panel, response);
+            panel->hide();
+            panel->deleteLater();
+            if (handler)
+                handler(response, response == kOKButton ? chosen : QStringList());
+        };
+        if (!parent) {
+            QObject::connect(panel, &QDialog::finished, panel, [panel](int result) {
+                if (ModalRunner::current().modalWindow() == panel)
+                    ModalRunner::current().stopModalWithCode(result == QDialog::Accepted
+                                                                 ? ModalRunner::kStopResponse
+                                                                 : ModalRunner::kAbortResponse);
+            });
+            const int code = ModalRunner::current().runModalForWindow(panel);
+            finish(code == ModalRunner::kStopResponse && guard ? QDialog::Accepted
+                                                               : QDialog::Rejected);
+            return nullptr;
+        }
+        QObject::connect(panel, &QDialog::finished, panel, finish);
+        beginSheet(panel, parent, {});
+        return panel;
+    }
+
+    QWidget* beginAlert(QWidget* parent, const AlertOptions& options, EndHandler handler) override {
+        prune();
+        if (!parent || attachedSheet(parent)) {
+            const int code = runAlert(options);
+            if (handler)
+                handler(code);
+            return nullptr;
+        }
+        QMessageBox* box = makeAlert(options);
+        QObject::connect(box, &QDialog::finished, box, [this, box, handler](int) {
+            const int code = codeOf(box);
+            endSheet(box, code);
+            box->hide();
+            box->deleteLater();
+            if (handler)
+                handler(code);
+        });
+        beginSheet(box, parent, {});
+        return box;
+    }
+
+    int runAlert(const AlertOptions& options) override {
+        QMessageBox* box = makeAlert(options);
+        QPointer<QMessageBox> guard(box);
+        ModalRunner::current().runModalForWindow(box);
+        if (!guard)
+            return kAlertFirstButtonReturn;
+        const int code = codeOf(box);
+        box->hide();
+        box->deleteLater();
+        return code;
+    }
+
+  private:
+    struct Record {
+        QPointer<QWidget> parent;
+        QPointer<QWidget> sheet;
+        EndHandler handler;
+    };
+
+    void prune() {
+        std::erase_if(sheets_, [](const Record& r) { return !r.sheet || !r.parent; });
+    }
+
+    static QMessageBox* makeAlert(const AlertOptions& options) {
+        auto* box = new QMessageBox(nullptr);
+        box->setText(options.messageText);
+        box->setInformativeText(options.informativeText);
+        switch (options.style) {
+            case AlertStyle::Warning:
+                box->setIcon(QMessageBox::Warning);
+                break;
+            case AlertStyle::Informational:
+                box->setIcon(QMessageBox::Information);
+                break;
+            case AlertStyle::Critical:
+                box->setIcon(QMessageBox::Critical);
+                break;
+        }
+        if (!options.icon.isNull())
+            box->setIconPixmap(QPixmap::fromImage(options.icon)
+                                   .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QStringList titles = options.buttons;
+        if (titles.isEmpty())
+            titles << L10n::tr("OK");
+        QList<QAbstractButton*> buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            QAbstractButton* b = box->addButton(
+                titles[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+            b->setProperty(kButtonIndex, i);
+            buttons << b;
+        }
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+        box->setEscapeButton(buttons.last());
+        // A modal run ends when a button is pressed.
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [box] {
+            if (ModalRunner::current().modalWindow() == box)
+                ModalRunner::current().stopModal();
+        });
+        return box;
+    }
+
+    // Closed without a button (Escape with no escape button): the last button.
+    static int codeOf(QMessageBox* box) {
+        QAbstractButton* clicked = box->clickedButton();
+        const int index = clicked ? clicked->property(kButtonIndex).toInt()
+                                  : qMax(0, int(box->buttons().size()) - 1);
+        return kAlertFirstButtonReturn + index;
+    }
+
+    std::vector<Record> sheets_;
+};
+
+std::shared_ptr<SheetHost>& slot() {
+    static std::shared_ptr<SheetHost> host;
+    return host;
+}
+
+}  // namespace
+
+SheetHost& SheetHost::current() {
+    auto& s = slot();
+    if (!s)
+        s = std::make_shared<QtSheetHost>();
+    return *s;
+}
+
+void SheetHost::setCurrent(std::shared_ptr<SheetHost> host) {
+    slot() = std::move(host);
+}
+
+bool SheetHost::matchesFileTypes(const QString& path, const QStringList& allowedFileTypes) {
+    if (allowedFileTypes.isEmpty())
+        return true;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return false;
+    for (const QString& type : allowedFileTypes) {
+        if (suffix.compare(type, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
