@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QScreen>
 
+#include "ImportProgress/ImportWndController.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/NRTimelinePlayer.h"
@@ -16,8 +17,6 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVEditViewCtrl.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
-#include "OrvaneMainWndCtrl/ShellShim/ImportWndController.h"
-#include "OrvaneMainWndCtrl/ShellShim/PreTreatmentWndCtl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
@@ -25,6 +24,7 @@
 #include "Platform/L10n.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/YUpGeometry.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLUsefulFunctions.h"
@@ -87,7 +87,9 @@ class OrvaneMainWndCtrl::ImportReports : public LosslessCopyFileImportDelegate {
 };
 
 OrvaneMainWndCtrl::OrvaneMainWndCtrl(const QString& windowNibName)
-    : windowNibName_(windowNibName), importReports_(std::make_shared<ImportReports>(this)) {}
+    : WindowController(windowNibName),
+      windowNibName_(windowNibName),
+      importReports_(std::make_shared<ImportReports>(this)) {}
 
 OrvaneMainWndCtrl::~OrvaneMainWndCtrl() {
     importReports_->detach();
@@ -107,15 +109,6 @@ OrvaneMainWndCtrl::~OrvaneMainWndCtrl() {
     _playCtrl.reset();
     _taskPreManager.reset();
     framePoster_.reset();
-    delete window_;
-}
-
-OVWindow* OrvaneMainWndCtrl::window() {
-    if (!window_) {
-        buildWindow();
-        awakeFromNib();
-    }
-    return window_;
 }
 
 QString OrvaneMainWndCtrl::windowTitle() const {
@@ -128,7 +121,7 @@ void OrvaneMainWndCtrl::setWindowTitle(const QString& title) {
 }
 
 // What the nib holds: the window, its four areas, the buttons and the box.
-void OrvaneMainWndCtrl::buildWindow() {
+QWidget* OrvaneMainWndCtrl::makeWindow() {
     window_ = new OVWindow;
     window_->setObjectName(windowNibName_);
     window_->resize(kWindowWidth, kWindowHeight);
@@ -171,6 +164,7 @@ void OrvaneMainWndCtrl::buildWindow() {
           static_cast<QWidget*>(_filmStripBaseView)})
         framePoster_->watch(area);
     layOutWindow();
+    return window_;
 }
 
 // The areas follow the window's size: tool strip on top, filmstrip at the bottom, the edit area
@@ -205,7 +199,7 @@ void OrvaneMainWndCtrl::layOutWindow() {
 bool OrvaneMainWndCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == contentView_ && event->type() == QEvent::Resize)
         layOutWindow();
-    return QObject::eventFilter(watched, event);
+    return WindowController::eventFilter(watched, event);
 }
 
 void OrvaneMainWndCtrl::awakeFromNib() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -15,11 +14,13 @@
 #include "Modal/LosslessCopyFileImportDelegate.h"
 #include "Modal/NRRenderTaskManageDelegate.h"
 #include "OrvaneMainWndCtrl/BoxView.h"
-#include "OrvaneMainWndCtrl/ShellShim/PreTreatmentWndCtlDelegate.h"
+#include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/StandIns/FilmStripViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayerViewCtrlDelegateStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/SpeedViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/TuningColorControllerStandIn.h"
+#include "Platform/WindowController.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 
@@ -30,7 +31,6 @@ class NRTimelineObject;
 class OVEditViewCtrl;
 class OVPlayViewCtrlStandIn;
 class OVTimelineConverter;
-class OVWindow;
 class PreTreatmentWndCtl;
 class RepairViewControllerStandIn;
 class VideoExportWindowControllerStandIn;
@@ -47,7 +47,7 @@ struct Notification;
 //
 // Threads: main thread, except that import progress arrives on the converter's import queue and
 // is passed straight to the import sheet.
-class OrvaneMainWndCtrl : public QObject,
+class OrvaneMainWndCtrl : public WindowController,
                           public OVPlayerViewCtrlDelegateStandIn,
                           public NRRenderTaskManageDelegate,
                           public SpeedViewControllerDelegateStandIn,
@@ -59,12 +59,11 @@ class OrvaneMainWndCtrl : public QObject,
     explicit OrvaneMainWndCtrl(const QString& windowNibName);
     ~OrvaneMainWndCtrl() override;
 
-    // The main window, built and set up on first use.
-    OVWindow* window();
-    bool isWindowLoaded() const { return window_ != nullptr; }
+    // The main window (window() builds it and runs the set-up once); null before it is built.
+    OVWindow* mainWindow() const { return window_; }
 
     // ---- Set-up ----
-    void awakeFromNib();
+    void awakeFromNib() override;
     void addPlayer();
     void initFilmstripViewCtroller();
     void initEditViewCtroller();
@@ -175,12 +174,12 @@ class OrvaneMainWndCtrl : public QObject,
     std::function<float(const QString&)> freeSpaceFunction;
 
   protected:
+    QWidget* makeWindow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class ImportReports;
 
-    void buildWindow();
     void layOutWindow();
     void pauseIfPlaying();
     void setWindowTitle(const QString& title);
@@ -192,7 +191,7 @@ class OrvaneMainWndCtrl : public QObject,
     void exportFlow();
 
     QString windowNibName_;
-    OVWindow* window_ = nullptr;  // owned; deleted with the controller
+    QPointer<OVWindow> window_;  // owned by the base class
     QPointer<QLBackgroundView> contentView_;
     std::unique_ptr<ViewFramePoster> framePoster_;
     std::shared_ptr<ImportReports> importReports_;

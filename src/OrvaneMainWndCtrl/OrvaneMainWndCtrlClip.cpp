@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include "ImportProgress/ImportWndController.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
@@ -11,14 +12,13 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/ShellShim/ImportWndController.h"
-#include "OrvaneMainWndCtrl/ShellShim/SheetHost.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
 #include "Platform/L10n.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SheetHost.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 
@@ -39,11 +39,17 @@ void OrvaneMainWndCtrl::pauseIfPlaying() {
 void OrvaneMainWndCtrl::addFiles() {
     pauseIfPlaying();
     QPointer<OrvaneMainWndCtrl> self(this);
-    SheetHost::beginOpenPanel(window(), g_orvaneSupportFileTypes(),
-                              [self](int response, const QStringList& paths) {
-                                  if (self && response == 1)
-                                      self->importLocalFiles(paths);
-                              });
+    SheetHost::OpenPanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = true;
+    options.canCreateDirectories = false;
+    options.allowedFileTypes = g_orvaneSupportFileTypes();
+    SheetHost::current().beginOpenPanel(window(), options,
+                                        [self](int response, const QStringList& paths) {
+                                            if (self && response == SheetHost::kOKButton)
+                                                self->importLocalFiles(paths);
+                                        });
 }
 
 void OrvaneMainWndCtrl::importLocalFiles(const QStringList& paths) {
@@ -61,9 +67,12 @@ void OrvaneMainWndCtrl::startImport(const QStringList& paths) {
         _importProgressWndCtr =
             std::make_unique<ImportWndController>(QStringLiteral("ImportProgressWindow"));
         _importProgressWndCtr->loadWindow();
-        _importProgressWndCtr->_modalForWindow = window();
-        if (QAbstractButton* cancel = _importProgressWndCtr->_cancelButton)
-            connect(cancel, &QAbstractButton::clicked, this, [this] { cancelLoadingFiles(); });
+        _importProgressWndCtr->setModalForWindow(window());
+        QPointer<OrvaneMainWndCtrl> self(this);
+        _importProgressWndCtr->setCancelLoadTarget([self] {
+            if (self)
+                self->cancelLoadingFiles();
+        });
     }
     if (_convertObj)
         _convertObj->addFiles(paths, {});

@@ -7,13 +7,13 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/ShellShim/ModalRunner.h"
-#include "OrvaneMainWndCtrl/ShellShim/SheetHost.h"
 #include "OrvaneMainWndCtrl/StandIns/ExportProgressWindowControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
+#include "Platform/ModalRunner.h"
+#include "Platform/SheetHost.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void OrvaneMainWndCtrl::exportFlow() {
         dialog->_sourceResolution = _timelineOject->resolution();
     dialog->loadFrameRatePopButtonMenu();
     dialog->_sourceFramerate = _timelineOject ? double(_timelineOject->originFrameRate()) : 30.0;
-    if (ModalRunner::runModalForWindow(dialog->window()) != ModalRunner::kStopResponse ||
+    if (ModalRunner::current().runModalForWindow(dialog->window()) != ModalRunner::kStopResponse ||
         !dialog->outPutSaveFolderPath)
         return;
 
@@ -101,7 +101,7 @@ void OrvaneMainWndCtrl::exportFlow() {
 
     if (_convertObj)
         _convertObj->start();
-    ModalRunner::runModalForWindow(progress->window());
+    ModalRunner::current().runModalForWindow(progress->window());
 
     // Whatever the outcome, the clip follows the player's size again.
     if (_timelineOject) {
@@ -129,6 +129,8 @@ void OrvaneMainWndCtrl::beginSheetModalForNotEnoughSpace(int64_t size) {
                                   "please free up %0.1f MB disk space.")
                                   .toUtf8();
     const QString message = QString::asprintf(format.constData(), double(size));
-    SheetHost::runStandardAlert(window_, L10n::tr("Vantrel Orvane Tool"), message,
-                                ImageStore::named(QStringLiteral("vvicon")));
+    SheetHost::AlertOptions alert;
+    alert.messageText = message;
+    alert.icon = ImageStore::named(QStringLiteral("vvicon"));
+    SheetHost::current().runAlert(alert);
 }

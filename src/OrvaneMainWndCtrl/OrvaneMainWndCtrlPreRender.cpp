@@ -3,9 +3,9 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/ShellShim/ModalRunner.h"
-#include "OrvaneMainWndCtrl/ShellShim/PreTreatmentWndCtl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+#include "Platform/ModalRunner.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 
 void OrvaneMainWndCtrl::initTaskPreManager() {
     if (!_timelineOject)
@@ -28,8 +28,8 @@ void OrvaneMainWndCtrl::startPreTreatment() {
     }
     _pretreatMentCtl.reset();
     _pretreatMentCtl = std::make_unique<PreTreatmentWndCtl>(QStringLiteral("PreTreatmentWnd"));
-    _pretreatMentCtl->_delegate = this;
-    _pretreatMentCtl->_parentWindowFrame = window_ ? QRectF(window_->frameGeometry()) : QRectF();
+    _pretreatMentCtl->setDelegate(this);
+    _pretreatMentCtl->setParentWindowFrame(window_ ? window_->frameGeometry() : QRect());
     _pretreatMentCtl->loadWindow();
     _taskPreManager->startForObject(_timelineOject);
     runHoldingImports([this] {
@@ -52,9 +52,7 @@ void OrvaneMainWndCtrl::NRRenderObjectTaskFinished(const std::shared_ptr<NRMedia
     if (!_pretreatMentCtl || !preTreatmentRunning_)
         return;
     preTreatmentRunning_ = false;
-    if (QWidget* w = _pretreatMentCtl->window())
-        w->hide();
-    ModalRunner::abortModal();
+    _pretreatMentCtl->endModal();
     if (_playCtrl)
         _playCtrl->startPlay();
 }

@@ -14,16 +14,17 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
-#include "OrvaneMainWndCtrl/ShellShim/ModalRunner.h"
-#include "OrvaneMainWndCtrl/ShellShim/PreTreatmentWndCtl.h"
-#include "OrvaneMainWndCtrl/ShellShim/SheetHost.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/StandInCallLog.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/MainQueue.h"
+#include "Platform/ModalRunner.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SheetHost.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "support/FakeKestFactory.h"
+#include "support/FakeSheetHost.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ class MainWndTest : public ::testing::Test {
         });
         StandInCallLog::setRecording(true);
         StandInCallLog::clear();
-        SheetHost::setAlertRunner([this](QWidget*, const QString&, const QString& message,
-                                         const QImage&) { alerts << message; });
+        alertsBefore = sheets().alerts.size();
         ctrl = std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"));
         ctrl->window();
         ctrl->freeSpaceFunction = [this](const QString&) { return freeMiB; };
@@ -52,7 +52,6 @@ class MainWndTest : public ::testing::Test {
         ctrl.reset();
         MainQueue::drain();
         StandInCallLog::setRecording(false);
-        SheetHost::setAlertRunner({});
     }
 
     static int importEnds() {
@@ -80,11 +79,18 @@ class MainWndTest : public ::testing::Test {
     }
     NRBasePlayer& player() { return *ctrl->_playCtrl->_player; }
     FakeKestMediaEncoder& encoder() { return *engine.factory->encoders.back(); }
+    static FakeSheetHost& sheets() { return static_cast<FakeSheetHost&>(SheetHost::current()); }
+    QStringList alerts() const {
+        QStringList texts;
+        for (size_t i = alertsBefore; i < sheets().alerts.size(); ++i)
+            texts << sheets().alerts[i].options.messageText;
+        return texts;
+    }
 
     FakeKestEngine engine;
     std::unique_ptr<OrvaneMainWndCtrl> ctrl;
     float freeMiB = 100000;
-    QStringList alerts;
+    size_t alertsBefore = 0;
 };
 
 // ---- Set-up ----
@@ -335,18 +341,18 @@ TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
         // An outer modal run (as if another window were up) around the pre-render.
         MainQueue::async([&] {
             MainQueue::async([&] {
-                ctrl->_pretreatMentCtl->clickCancel();
-                ctrl->NRRenderObjectTaskFinished(clip);  // late, while the run unwinds
+                ctrl->_pretreatMentCtl->cancelPreTreatment();  // its Cancel button
+                ctrl->NRRenderObjectTaskFinished(clip);        // late, while the run unwinds
                 MainQueue::async([&] {
                     ctrl->NRRenderObjectTaskFinished(clip);  // later still
-                    ModalRunner::stopModal();                // ends the outer run itself
+                    ModalRunner::current().stopModal();      // ends the outer run itself
                 });
             });
             ctrl->startPreTreatment();
         });
     });
     QWidget outer;
-    outerCode = ModalRunner::runModalForWindow(&outer);
+    outerCode = ModalRunner::current().runModalForWindow(&outer);
     EXPECT_EQ(outerCode, ModalRunner::kStopResponse);
     EXPECT_TRUE(engine.log->contains("Task.Stop()"));
     EXPECT_NE(player().playerStatus(), NRPlayerStatusPlaying);
@@ -436,15 +442,15 @@ TEST_F(ExportFlowTest, ChosenSizeRateAndFormatAndTheNextFreeName) {
 TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
     freeMiB = 35;  // the estimate is 36 MB
     runExport(ok);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.front().contains("please free up 36.0 MB disk space"))
-        << alerts.front().toStdString();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().front().contains("please free up 36.0 MB disk space"))
+        << alerts().front().toStdString();
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 0);
     EXPECT_TRUE(usage().isEmpty());
 
     freeMiB = 36;  // exactly enough
     runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
-    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts().size(), 1);
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
 }
 

@@ -9,38 +9,16 @@
 #include <QWidget>
 
 #include "Modal/NRBaseConverter.h"
-#include "OrvaneMainWndCtrl/ShellShim/ModalRunner.h"
 #include "Platform/L10n.h"
-
-namespace {
-// The title-bar close counts as Cancel.
-class ExportProgressWindow : public QWidget {
-  public:
-    explicit ExportProgressWindow(ExportProgressWindowControllerStandIn* owner) : owner_(owner) {}
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        QWidget::closeEvent(event);
-        owner_->clickCancel();
-    }
-
-  private:
-    ExportProgressWindowControllerStandIn* owner_;
-};
-}  // namespace
+#include "Platform/ModalRunner.h"
 
 ExportProgressWindowControllerStandIn::ExportProgressWindowControllerStandIn(const QString& nibName)
-    : nibName_(nibName) {}
+    : WindowController(nibName) {}
 
-ExportProgressWindowControllerStandIn::~ExportProgressWindowControllerStandIn() {
-    delete window_.data();
-}
+ExportProgressWindowControllerStandIn::~ExportProgressWindowControllerStandIn() = default;
 
-void ExportProgressWindowControllerStandIn::loadWindow() {
-    if (window_)
-        return;
-    auto* w = new ExportProgressWindow(this);
-    w->setObjectName(nibName_);
+QWidget* ExportProgressWindowControllerStandIn::makeWindow() {
+    auto* w = new QWidget;
     w->setWindowTitle(L10n::tr("Export"));
     w->resize(360, 120);
     auto* layout = new QVBoxLayout(w);
@@ -56,12 +34,12 @@ void ExportProgressWindowControllerStandIn::loadWindow() {
     layout->addWidget(percentLabel_);
     layout->addWidget(bar_);
     layout->addLayout(row);
-    window_ = w;
+    return w;
 }
 
-QWidget* ExportProgressWindowControllerStandIn::window() {
-    loadWindow();
-    return window_;
+bool ExportProgressWindowControllerStandIn::windowShouldClose() {
+    clickCancel();
+    return true;
 }
 
 void ExportProgressWindowControllerStandIn::converterProgressChanged(int percent) {
@@ -92,9 +70,9 @@ void ExportProgressWindowControllerStandIn::end(const QString& outcome) {
     if (!outcome_.isEmpty())
         return;
     outcome_ = outcome;
-    ModalRunner::abortModal();
-    if (window_ && window_->isVisible())
-        window_->close();
+    orderOut();
+    if (isWindowLoaded() && ModalRunner::current().modalWindow() == window())
+        ModalRunner::current().abortModal();
 }
 
 QString ExportProgressWindowControllerStandIn::progressText() const {

@@ -7,23 +7,19 @@
 
 #include "Modal/LosslessCopyConverterDelegate.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
+#include "Platform/WindowController.h"
 
 class NRBaseConverter;
-class QWidget;
 
 // Stands in for the export progress window until the real one lands: the percentage and Cancel.
 // The converter's export delegate; its window closes itself when the export ends (finished or
 // failed) or is cancelled, which ends the application's modal run. Main thread.
-class ExportProgressWindowControllerStandIn : public LosslessCopyConverterDelegate {
+class ExportProgressWindowControllerStandIn : public WindowController,
+                                              public LosslessCopyConverterDelegate {
+    Q_OBJECT
   public:
     explicit ExportProgressWindowControllerStandIn(const QString& windowNibName);
     ~ExportProgressWindowControllerStandIn() override;
-    ExportProgressWindowControllerStandIn(const ExportProgressWindowControllerStandIn&) = delete;
-    ExportProgressWindowControllerStandIn& operator=(const ExportProgressWindowControllerStandIn&) =
-        delete;
-
-    void loadWindow();
-    QWidget* window();
 
     void converterProgressChanged(int percent) override;
     void converterFinished() override;
@@ -42,11 +38,14 @@ class ExportProgressWindowControllerStandIn : public LosslessCopyConverterDelega
     VideoExportWindowControllerStandIn::VideoConvertMode videoConvertMode =
         VideoExportWindowControllerStandIn::kDrovikConvertMode;
 
+  protected:
+    QWidget* makeWindow() override;
+    // The close button counts as Cancel.
+    bool windowShouldClose() override;
+
   private:
     void end(const QString& outcome);
 
-    QString nibName_;
-    QPointer<QWidget> window_;
     QPointer<QLabel> percentLabel_;
     QPointer<QProgressBar> bar_;
     QString outcome_;

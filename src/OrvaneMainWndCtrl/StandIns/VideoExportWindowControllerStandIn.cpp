@@ -10,42 +10,22 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-#include "OrvaneMainWndCtrl/ShellShim/ModalRunner.h"
 #include "Platform/Folders.h"
 #include "Platform/L10n.h"
+#include "Platform/ModalRunner.h"
 #include "Tools/QLUsefulFunctions.h"
 
 namespace {
 const QString kSameAsSource = QStringLiteral("Same as Source");
-
-// Ends the modal run as Cancel when the user closes the window.
-class ExportSettingsWindow : public QWidget {
-  public:
-    explicit ExportSettingsWindow(VideoExportWindowControllerStandIn* owner) : owner_(owner) {}
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        QWidget::closeEvent(event);
-        owner_->clickCancel();
-    }
-
-  private:
-    VideoExportWindowControllerStandIn* owner_;
-};
 }  // namespace
 
 VideoExportWindowControllerStandIn::VideoExportWindowControllerStandIn(const QString& nibName)
-    : nibName_(nibName) {}
+    : WindowController(nibName) {}
 
-VideoExportWindowControllerStandIn::~VideoExportWindowControllerStandIn() {
-    delete window_.data();
-}
+VideoExportWindowControllerStandIn::~VideoExportWindowControllerStandIn() = default;
 
-void VideoExportWindowControllerStandIn::loadWindow() {
-    if (window_)
-        return;
-    auto* w = new ExportSettingsWindow(this);
-    w->setObjectName(nibName_);
+QWidget* VideoExportWindowControllerStandIn::makeWindow() {
+    auto* w = new QWidget;
     w->setWindowTitle(L10n::tr("Export"));
     w->resize(420, 220);
     auto* form = new QFormLayout(w);
@@ -55,7 +35,7 @@ void VideoExportWindowControllerStandIn::loadWindow() {
     folderField = new QLineEdit(Folders::movies(), w);
     auto* browse = new QPushButton(QStringLiteral("..."), w);
     QObject::connect(browse, &QPushButton::clicked, w, [this] {
-        if (auto folder = repickFolder(folderField->text(), std::nullopt, window_))
+        if (auto folder = repickFolder(folderField->text(), std::nullopt, window()))
             folderField->setText(*folder);
     });
     folderRow->addWidget(folderField, 1);
@@ -80,13 +60,11 @@ void VideoExportWindowControllerStandIn::loadWindow() {
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     form->addRow(buttons);
-    window_ = w;
-    loadFrameRatePopButtonMenu();
+    return w;
 }
 
-QWidget* VideoExportWindowControllerStandIn::window() {
-    loadWindow();
-    return window_;
+void VideoExportWindowControllerStandIn::awakeFromNib() {
+    loadFrameRatePopButtonMenu();
 }
 
 void VideoExportWindowControllerStandIn::loadFrameRatePopButtonMenu() {
@@ -151,21 +129,25 @@ void VideoExportWindowControllerStandIn::readChoices() {
 }
 
 void VideoExportWindowControllerStandIn::clickOK() {
-    if (answered_)
-        return;
-    answered_ = true;
-    readChoices();
-    if (window_)
-        window_->hide();
-    ModalRunner::stopModal();
+    end(ModalRunner::kStopResponse);
 }
 
 void VideoExportWindowControllerStandIn::clickCancel() {
+    end(ModalRunner::kAbortResponse);
+}
+
+bool VideoExportWindowControllerStandIn::windowShouldClose() {
+    end(ModalRunner::kAbortResponse);
+    return true;
+}
+
+// Reads the choices and ends this window's own run, once; the window hides either way.
+void VideoExportWindowControllerStandIn::end(int code) {
     if (answered_)
         return;
     answered_ = true;
     readChoices();
-    ModalRunner::abortModal();
-    if (window_ && window_->isVisible())
-        window_->close();
+    orderOut();
+    if (isWindowLoaded() && ModalRunner::current().modalWindow() == window())
+        ModalRunner::current().stopModalWithCode(code);
 }

@@ -7,24 +7,18 @@
 #include <QString>
 #include <optional>
 
-class QWidget;
+#include "Platform/WindowController.h"
 
 // Stands in for the export settings window until the real one lands: output name and folder,
 // format, resolution and frame rate, OK and Cancel. OK stops the application's modal run with
 // -1000; Cancel and closing abort it (-1001). Main thread.
-class VideoExportWindowControllerStandIn {
+class VideoExportWindowControllerStandIn : public WindowController {
+    Q_OBJECT
   public:
     enum VideoConvertMode { kDrovikConvertMode = 0, kMergeConvertMode = 1, kVekConvertMode = 2 };
 
     explicit VideoExportWindowControllerStandIn(const QString& windowNibName);
-    ~VideoExportWindowControllerStandIn();
-    VideoExportWindowControllerStandIn(const VideoExportWindowControllerStandIn&) = delete;
-    VideoExportWindowControllerStandIn& operator=(const VideoExportWindowControllerStandIn&) =
-        delete;
-
-    // Builds the window once (its pop-ups filled).
-    void loadWindow();
-    QWidget* window();
+    ~VideoExportWindowControllerStandIn() override;
 
     // Rebuilds the frame-rate pop-up for the chosen size.
     void loadFrameRatePopButtonMenu();
@@ -57,10 +51,15 @@ class VideoExportWindowControllerStandIn {
     QPointer<QComboBox> resolutionPopUp;
     QPointer<QComboBox> frameRatePopUp;
 
+  protected:
+    QWidget* makeWindow() override;
+    void awakeFromNib() override;
+    // The close button counts as Cancel.
+    bool windowShouldClose() override;
+
   private:
     void readChoices();
+    void end(int code);
 
-    QString nibName_;
-    QPointer<QWidget> window_;
     bool answered_ = false;  // the modal run is ended once
 };
