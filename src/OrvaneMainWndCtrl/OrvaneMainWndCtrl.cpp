@@ -28,6 +28,7 @@
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLUsefulFunctions.h"
+#include "Tools/ShellArtwork.h"
 
 Q_LOGGING_CATEGORY(lcMainWnd, "orvane.mainwindow")
 
@@ -122,6 +123,7 @@ void OrvaneMainWndCtrl::setWindowTitle(const QString& title) {
 
 // What the nib holds: the window, its four areas, the buttons and the box.
 QWidget* OrvaneMainWndCtrl::makeWindow() {
+    ShellArtwork::registerImages();
     window_ = new OVWindow;
     window_->setObjectName(windowNibName_);
     window_->resize(kWindowWidth, kWindowHeight);

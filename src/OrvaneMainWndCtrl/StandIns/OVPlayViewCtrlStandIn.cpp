@@ -8,6 +8,7 @@
 #include "Platform/YUpGeometry.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "Tools/ShellArtwork.h"
 
 namespace {
 constexpr int kControlRowHeight = 40;
@@ -28,6 +29,7 @@ void OVPlayViewCtrlStandIn::loadView() {
     if (view_)
         return;
     StandInCallLog::record(QStringLiteral("Player.loadView()"));
+    ShellArtwork::registerImages();
     auto* view = new QLBackgroundView;
     view->setObjectName(nibName_);
     view->setBackgroundColor(QColor(0, 0, 0));
