@@ -292,6 +292,18 @@ TEST_F(MainWndTest, PlayerReportsMoveThePlayheadAndEnablePanelsByPlayingState) {
     EXPECT_GT(ctrl->getMarkFrameLengthValue(), 0);
 }
 
+TEST_F(MainWndTest, OneDroppedClipIsImportedWhileNoneIsOpen) {
+    FilmStripViewCtrlStandIn& strip = *ctrl->_filmStripCtrl;
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/a.mp4", "/clips/b.mp4"}));
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/notes.txt"}));
+    EXPECT_TRUE(strip.acceptsDrop({"/clips/UPPER.MOV"}));
+    const int before = importEnds();
+    strip.filmView->filesDropped({"/clips/dropped.mp4"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/dropped.mp4");
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/b.mp4"}));  // a clip is open now
+}
+
 // ---- Pre-render ----
 
 TEST_F(MainWndTest, PlayPreRendersBehindTheWindowThenPlays) {

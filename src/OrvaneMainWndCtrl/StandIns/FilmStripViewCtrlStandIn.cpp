@@ -1,11 +1,42 @@
 #include "OrvaneMainWndCtrl/StandIns/FilmStripViewCtrlStandIn.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
 
 #include "Modal/NRMediaObject.h"
+#include "Modal/OrvaneSupportFileTypes.h"
 #include "OrvaneMainWndCtrl/StandIns/StandInCallLog.h"
 
-FilmStripViewStandIn::FilmStripViewStandIn(QWidget* parent) : QWidget(parent) {}
+namespace {
+QStringList localPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (mime)
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+}  // namespace
+
+FilmStripViewStandIn::FilmStripViewStandIn(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+}
+
+void FilmStripViewStandIn::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptsFiles && acceptsFiles(localPaths(event->mimeData())))
+        event->acceptProposedAction();
+}
+
+void FilmStripViewStandIn::dropEvent(QDropEvent* event) {
+    const QStringList paths = localPaths(event->mimeData());
+    if (!acceptsFiles || !acceptsFiles(paths) || !filesDropped)
+        return;
+    event->acceptProposedAction();
+    filesDropped(paths);
+}
 
 void FilmStripViewStandIn::setNeedsDisplayInRect(const QRectF& rect) {
     ++redrawRequests_;
@@ -41,6 +72,11 @@ void FilmStripViewCtrlStandIn::loadView() {
     StandInCallLog::record(QStringLiteral("FilmStrip.loadView()"));
     filmView = new FilmStripViewStandIn;
     filmView->setObjectName(nibName_);
+    filmView->acceptsFiles = [this](const QStringList& paths) { return acceptsDrop(paths); };
+    filmView->filesDropped = [this](const QStringList& paths) {
+        if (delegate)
+            delegate->filmViewWillAddFile(paths);
+    };
 }
 
 QWidget* FilmStripViewCtrlStandIn::view() {
@@ -75,4 +111,13 @@ void FilmStripViewCtrlStandIn::changeVernierPosition(double time) {
     const double width = filmView->width() - 2 * filmView->timeZeroX;
     filmView->playheadX = length > 0 ? time / length * width : 0;
     filmView->update();
+}
+
+bool FilmStripViewCtrlStandIn::acceptsDrop(const QStringList& paths) const {
+    if (!delegate || mediaObj_ || paths.size() != 1)
+        return false;
+    const QString name = QFileInfo(paths.front()).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = (dot < 0 ? name : name.mid(dot + 1)).toLower();
+    return g_orvaneSupportFileTypes().contains(extension);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "Modal/TimelineRuler.h"
@@ -41,8 +42,14 @@ class FilmStripViewStandIn : public QWidget {
     double playheadX = 0;
     double timeZeroX = 0;
 
+    // Drops of files: whether these paths may be dropped now, and what to do with them.
+    std::function<bool(const QStringList&)> acceptsFiles;
+    std::function<void(const QStringList&)> filesDropped;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     int redrawRequests_ = 0;
@@ -78,6 +85,8 @@ class FilmStripViewCtrlStandIn {
     TimeScaleViewStandIn* timescaleView = &timescale_;
 
     double currentTime() const { return currentTime_; }
+    // A drop is taken while no clip is open, for one file of an importable extension.
+    bool acceptsDrop(const QStringList& paths) const;
 
   private:
     QString nibName_;
