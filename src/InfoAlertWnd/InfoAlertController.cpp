@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,6 +47,23 @@ constexpr int kInitialMessageLines = 2;
 
 // When the tool's Info.plist names no support page.
 const char* const kDefaultSupportURL = "https://www.vantrel.com/support/";
+
+// The alert's window: Return presses the default button when it is shown.
+class AlertWindow : public QWidget {
+  public:
+    AlertWindow() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    QPointer<QAbstractButton> defaultButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton &&
+            !defaultButton->isHidden()) {
+            defaultButton->click();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 InfoAlertController* g_shared = nullptr;
 std::mutex g_sharedLock;  // "GetAlertController"
@@ -101,11 +119,14 @@ qint64 InfoAlertController::runAlertPanel(const QString& message, const QString&
                                           const QString& supportButtonTitle,
                                           const std::optional<QString>& supportURL) {
     InfoAlertController* alert = sharedAlertController();
-    if (alert->shown_) {
-        // The shown alert is never refilled: wait for it to close.
+    if (alert->shown_ || !alert->waiting_.empty()) {
+        // The shown alert is never refilled: wait for it, and for those asked for before, to
+        // close.
         QEventLoop wait;
         bool turn = false;
         alert->waiting_.push_back([&] {
+            // Taken at once, so that nothing asked for before this run resumes can show first.
+            alert->shown_ = true;
             turn = true;
             wait.quit();
         });
@@ -123,9 +144,7 @@ qint64 InfoAlertController::runAlertPanel(const QString& message, const QString&
     alert->shown_ = true;
     alert->isSheet_ = false;
     alert->fill(r);
-    alert->inPanelRun_ = true;
     ModalRunner::current().runModalForWindow(alert->window());
-    alert->inPanelRun_ = false;
     return alert->nReturnCode_;
 }
 
@@ -153,7 +172,7 @@ qint64 InfoAlertController::runAlertSheet(const QString& message, const QString&
         alert->beginSheetForWindow(hadParent && parent ? parent.data() : nullptr);
     };
     const qint64 previous = alert->nReturnCode_;
-    if (alert->shown_)
+    if (alert->shown_ || !alert->waiting_.empty())
         alert->waiting_.push_back(show);
     else
         show();
@@ -179,7 +198,7 @@ void InfoAlertController::fill(const Request& r) {
 QWidget* InfoAlertController::makeWindow() {
     ControlArtwork::registerImages();
     ShellArtwork::registerImages();
-    auto* w = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* w = new AlertWindow();
     w->setWindowTitle(" ");
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
@@ -231,6 +250,7 @@ QWidget* InfoAlertController::makeWindow() {
     scrvDetailsContainer_->setHidden(true);
 
     btnFirst_ = new ImageButton(w);
+    w->defaultButton = btnFirst_.data();
     btnSecond_ = new ImageButton(w);
     for (ImageButton* b : {btnFirst_.data(), btnSecond_.data()}) {
         b->resize(kButtonWidth, kButtonsRowHeight);
@@ -263,7 +283,8 @@ void InfoAlertController::placeViews(QWidget* w) {
     int y = kMargin + messageHeight_ + kGap;
     txtInformative_->setGeometry(kTextX, y, kTextWidth, kInformativeHeight);
     y += kInformativeHeight + kGap;
-    urlSupportLink_->setGeometry(kTextX, y, kTextWidth, kLinkHeight);
+    // The link sits below the icon and may use the window's whole width.
+    urlSupportLink_->setGeometry(kMargin, y, kWindowWidth - 2 * kMargin, kLinkHeight);
     if (linkShown_)
         y += kLinkHeight;
     btnShowDetails_->setGeometry(kMargin, y + (kToggleRowHeight - 13) / 2, 13, 13);

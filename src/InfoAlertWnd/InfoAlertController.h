@@ -116,7 +116,6 @@ class InfoAlertController : public WindowController {
     ModalRunner::ModalSession _modalsession = 0;
     bool shown_ = false;
     bool isSheet_ = false;
-    bool inPanelRun_ = false;
     int messageHeight_ = 0;
     bool linkShown_ = true;
     bool detailsShown_ = false;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <vector>
 
 #include "Platform/L10n.h"
@@ -153,19 +154,40 @@ class QtSheetHost final : public SheetHost {
                 handler(code);
         });
         beginSheet(box, parent, {});
+        if (options.onShow)
+            options.onShow(box);
         return box;
     }
 
     int runAlert(const AlertOptions& options) override {
         QMessageBox* box = makeAlert(options);
         QPointer<QMessageBox> guard(box);
-        ModalRunner::current().runModalForWindow(box);
-        if (!guard)
-            return kAlertFirstButtonReturn;
-        const int code = codeOf(box);
-        box->hide();
-        box->deleteLater();
+        // A button ends the run with its own code; an abort from elsewhere ends it with that.
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* b) {
+            if (ModalRunner::current().modalWindow() == box)
+                ModalRunner::current().stopModalWithCode(kAlertFirstButtonReturn +
+                                                         b->property(kButtonIndex).toInt());
+        });
+        // Closed without a button (the title bar): the code of its escape button.
+        QObject::connect(box, &QDialog::finished, box, [box] {
+            if (ModalRunner::current().modalWindow() == box)
+                ModalRunner::current().stopModalWithCode(codeOf(box));
+        });
+        if (options.onShow) {
+            const auto onShow = options.onShow;
+            QTimer::singleShot(0, box, [box, onShow] { onShow(box); });
+        }
+        const int code = ModalRunner::current().runModalForWindow(box);
+        if (guard) {
+            box->hide();
+            box->deleteLater();
+        }
         return code;
+    }
+
+    void setAlertInformativeText(QWidget* alert, const QString& text) override {
+        if (auto* box = qobject_cast<QMessageBox*>(alert))
+            box->setInformativeText(text);
     }
 
   private:
@@ -209,11 +231,12 @@ class QtSheetHost final : public SheetHost {
         }
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
         box->setEscapeButton(buttons.last());
-        // A modal run ends when a button is pressed.
-        QObject::connect(box, &QMessageBox::buttonClicked, box, [box] {
-            if (ModalRunner::current().modalWindow() == box)
-                ModalRunner::current().stopModal();
-        });
+        if (!options.centreOn.isNull()) {
+            box->adjustSize();
+            const QRect f = options.centreOn;
+            box->move(f.x() + (f.width() - box->width()) / 2,
+                      f.y() + (f.height() - box->height()) / 2);
+        }
         return box;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -46,6 +47,11 @@ class SheetHost {
         QStringList buttons;
         // Shown in place of the style's icon when not null.
         QImage icon;
+        // The frame (screen coordinates) to centre the alert on; null: the host's choice.
+        QRect centreOn;
+        // Called with the alert's window once it is shown (before a modal run blocks), for an
+        // owner that changes it while it runs (setAlertInformativeText).
+        std::function<void(QWidget* alert)> onShow;
     };
 
     virtual ~SheetHost() = default;
@@ -73,8 +79,11 @@ class SheetHost {
     // runs application-modally first.
     virtual QWidget* beginAlert(QWidget* parent, const AlertOptions& options,
                                 EndHandler handler) = 0;
-    // The alert application-modally; answers kAlertFirstButtonReturn + the pressed button's index.
+    // The alert application-modally; answers kAlertFirstButtonReturn + the pressed button's
+    // index, or the code its run was ended with by someone else (an abort: kAbortResponse).
     virtual int runAlert(const AlertOptions& options) = 0;
+    // Changes the informative text of an alert that is shown (the `alert` given to onShow).
+    virtual void setAlertInformativeText(QWidget* alert, const QString& text) = 0;
 
     // The process's instance; setCurrent(nullptr) restores the Qt one.
     static SheetHost& current();

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
@@ -11,6 +12,12 @@
 Q_LOGGING_CATEGORY(lcWorkspace, "orvane.platform.workspace")
 
 namespace {
+
+bool openFolderOnDesktop(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
+}
 
 // The desktop's own services: the browser through QDesktopServices, the file manager through
 // org.freedesktop.FileManager1 on the session bus.
@@ -35,19 +42,27 @@ class DesktopWorkspace final : public Workspace {
             "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems");
         call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-        qCInfo(lcWorkspace) << "file manager not reachable, opening the folder instead:"
-                            << reply.errorMessage();
-        return openFolder(info.absolutePath());
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return openFolder(info.absolutePath());
+        // Asynchronous, so that a slow file manager never holds the main thread; a failure
+        // falls back to the folder.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
+        const QString folder = info.absolutePath();
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [folder](QDBusPendingCallWatcher* w) {
+                             if (w->isError()) {
+                                 qCInfo(lcWorkspace)
+                                     << "file manager not reachable, opening the folder instead:"
+                                     << w->error().message();
+                                 openFolderOnDesktop(folder);
+                             }
+                             w->deleteLater();
+                         });
+        return true;
     }
 
-    bool openFolder(const QString& path) override {
-        if (path.isEmpty() || !QFileInfo(path).isDir())
-            return false;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
-    }
+    bool openFolder(const QString& path) override { return openFolderOnDesktop(path); }
 
     QIcon iconForFile(const QString& path) override {
         QFileIconProvider provider;

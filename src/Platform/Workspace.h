@@ -14,8 +14,9 @@ class Workspace {
     // Opens an http or https URL in the user's browser. Any other scheme, or an invalid URL, is
     // refused with a log line. Answers whether the URL was handed to the desktop.
     virtual bool openURL(const QUrl& url) = 0;
-    // Shows the file `fullPath` selected in the file manager (FileManager1 over D-Bus), falling
-    // back to opening its folder. `rootFullPath` is the folder it belongs to (may be empty).
+    // Shows the file `fullPath` selected in the file manager (FileManager1 over D-Bus, without
+    // waiting for it), falling back to opening its folder. `rootFullPath` is the folder it belongs
+    // to (may be empty); a missing file opens that folder, an empty path too.
     virtual bool selectFile(const QString& fullPath, const QString& rootFullPath) = 0;
     // Opens a folder in the file manager.
     virtual bool openFolder(const QString& path) = 0;

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Platform/SheetHost.h"
 #include "Tools/CommonFuncButtons.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLUsefulFunctions.h"
+#include "support/FakeSheetHost.h"
 
 TEST(QLUsefulFunctions, ButtonTitleColoursAndFonts) {
     ImageButton button;
@@ -137,4 +139,24 @@ TEST(QLUsefulFunctions, RepickFolderStartAndAnswers) {
     }
     QFile::setPermissions(base + "/ro",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(RepickFolderDefaults, PanelAndAlertGoThroughTheSheetHost) {
+    auto sheets = std::make_shared<FakeSheetHost>();
+    SheetHost::setCurrent(sheets);
+    setRepickFolderRunners({}, {});
+    QTemporaryDir dir;
+    sheets->panelAnswer = std::make_pair(SheetHost::kOKButton, QStringList{dir.path()});
+    QWidget window;
+    EXPECT_EQ(repickFolder(dir.path(), std::nullopt, &window), dir.path());
+    ASSERT_EQ(sheets->panels.size(), 1u);
+    EXPECT_EQ(sheets->panels[0].parent, &window);
+    EXPECT_TRUE(sheets->panels[0].options.canChooseDirectories);
+    EXPECT_FALSE(sheets->panels[0].options.canChooseFiles);
+    EXPECT_TRUE(sheets->alerts.empty());
+
+    // Cancelled without a window: the fallback.
+    sheets->panelAnswer = std::make_pair(SheetHost::kCancelButton, QStringList{});
+    EXPECT_EQ(repickFolder(std::nullopt, QString("/fallback"), nullptr), QString("/fallback"));
+    EXPECT_EQ(sheets->panels.back().parent, nullptr);
 }

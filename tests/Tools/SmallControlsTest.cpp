@@ -13,6 +13,7 @@
 #include "Tools/QLNumberFormatter.h"
 #include "Tools/ToolsTestSupport.h"
 #include "Tools/UrlLabel.h"
+#include "support/FakeWorkspace.h"
 
 TEST(QLNumberFormatter, PartialTexts) {
     struct Case {
@@ -107,6 +108,20 @@ TEST(UrlLabel, HandlerFirstThenOpener) {
     QTest::mouseClick(&plain, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(opened.size(), 2u) << "a text that makes no URL opens nothing";
     UrlLabel::setOpener({});
+}
+
+TEST(UrlLabel, WithoutAnOpenerLinksGoToTheWorkspace) {
+    auto workspace = std::make_shared<FakeWorkspace>();
+    Workspace::setCurrent(workspace);
+    UrlLabel label;
+    label.resize(200, 20);
+    label.setStringValue("Support");
+    label.setUrl(QUrl("https://support.example.org/"));
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(10, 10));
+    label.setUrl(QUrl("file:///etc/passwd"));
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(workspace->requestedURLs.size(), 2u);
+    EXPECT_EQ(workspace->openedURLs, std::vector<QUrl>{QUrl("https://support.example.org/")});
 }
 
 TEST(QLCustomPopupButton, TitleAndImagePlacement) {

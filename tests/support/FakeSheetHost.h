@@ -80,9 +80,16 @@ class FakeSheetHost final : public SheetHost {
             handler(*alertAnswer);
         return nullptr;
     }
+    // Calls the alert's onShow with no window, then answers `alertAnswer` (the first button
+    // when unset).
     int runAlert(const AlertOptions& options) override {
         alerts.push_back({nullptr, options, {}});
+        if (options.onShow)
+            options.onShow(nullptr);
         return alertAnswer.value_or(kAlertFirstButtonReturn);
+    }
+    void setAlertInformativeText(QWidget* alert, const QString& text) override {
+        informativeTexts.emplace_back(alert, text);
     }
 
     std::vector<Attached> attached;
@@ -92,4 +99,5 @@ class FakeSheetHost final : public SheetHost {
     std::vector<AlertRequest> alerts;
     std::optional<std::pair<int, QStringList>> panelAnswer;
     std::optional<int> alertAnswer;
+    std::vector<std::pair<QWidget*, QString>> informativeTexts;
 };

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Platform/MainQueue.h"
+#include "Platform/ModalRunner.h"
+
+namespace {
+
+struct ModalRunnerTest : ::testing::Test {
+    QtModalRunner runner;
+    QWidget outer;
+    QWidget inner;
+    QStringList log;
+};
+
+}  // namespace
+
+TEST_F(ModalRunnerTest, NestedRunsEndInnermostFirstWithQueuedWorkDeliveredInside) {
+    int ended = 0;
+    runner.addRunsEndedHandler([&] {
+        ++ended;
+        log << "runs ended";
+    });
+    MainQueue::async([&] {
+        log << "inside outer";
+        EXPECT_EQ(runner.modalWindow(), &outer);
+        MainQueue::async([&] {
+            log << "inside inner";
+            EXPECT_EQ(runner.modalWindow(), &inner);
+            runner.stopModalWithCode(7);
+        });
+        const int innerCode = runner.runModalForWindow(&inner);
+        log << QString("inner returned %1").arg(innerCode);
+        EXPECT_TRUE(runner.isModalRunActive());
+        EXPECT_EQ(runner.modalWindow(), &outer);
+        runner.stopModal();
+    });
+    const int outerCode = runner.runModalForWindow(&outer);
+    log << QString("outer returned %1").arg(outerCode);
+
+    EXPECT_EQ(outerCode, ModalRunner::kStopResponse);
+    EXPECT_FALSE(runner.isModalRunActive());
+    EXPECT_EQ(ended, 1);  // only when the outermost run ended
+    const QStringList expected = {"inside outer", "inside inner", "inner returned 7", "runs ended",
+                                  "outer returned -1000"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(outer.windowModality(), Qt::ApplicationModal);
+}
+
+TEST_F(ModalRunnerTest, AbortAndEndsWithoutARun) {
+    runner.stopModal();  // no run: nothing happens
+    MainQueue::async([&] { runner.abortModal(); });
+    EXPECT_EQ(runner.runModalForWindow(&outer), ModalRunner::kAbortResponse);
+    EXPECT_EQ(runner.runModalForWindow(nullptr), ModalRunner::kAbortResponse);
+
+    // A window that goes away during its run ends it.
+    auto* doomed = new QWidget;
+    MainQueue::async([doomed] { delete doomed; });
+    EXPECT_EQ(runner.runModalForWindow(doomed), ModalRunner::kAbortResponse);
+    EXPECT_FALSE(runner.isModalRunActive());
+}
+
+TEST_F(ModalRunnerTest, SessionContinuesUntilStoppedAndEndsOnEnd) {
+    int ended = 0;
+    runner.addRunsEndedHandler([&] { ++ended; });
+    const ModalRunner::ModalSession session = runner.beginModalSession(&outer);
+    ASSERT_NE(session, 0u);
+    EXPECT_TRUE(outer.isVisible());
+    EXPECT_TRUE(runner.isModalRunActive());
+    EXPECT_EQ(runner.runModalSession(session), ModalRunner::kContinueResponse);
+    runner.stopModalWithCode(1);
+    EXPECT_EQ(runner.runModalSession(session), 1);
+    EXPECT_EQ(ended, 0);
+    runner.endModalSession(session);
+    EXPECT_FALSE(runner.isModalRunActive());
+    EXPECT_EQ(ended, 1);
+    runner.endModalSession(session);  // unknown now: nothing
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(runner.beginModalSession(nullptr), 0u);
+}
+
+TEST_F(ModalRunnerTest, HeldWorkWaitsForTheOutermostRunAndForTheNextRunItsCallerOpens) {
+    // The export flow: the settings window's run ends with OK and its caller at once runs the
+    // progress window; work asked for meanwhile runs only after both.
+    MainQueue::async([&] {
+        runner.performWhenNoModalRun([&] { log << "held work"; });
+        runner.stopModal();
+    });
+    runner.runModalForWindow(&outer);
+    log << "first run over";
+    MainQueue::async([&] {
+        log << "second run";
+        runner.stopModal();
+    });
+    runner.runModalForWindow(&inner);
+    log << "second run over";
+    MainQueue::drain();
+    const QStringList expected = {"first run over", "second run", "second run over", "held work"};
+    EXPECT_EQ(log, expected);
+
+    // With no run active it runs on the main queue, not inline.
+    runner.performWhenNoModalRun([&] { log << "at once"; });
+    EXPECT_EQ(log.back(), "held work");
+    MainQueue::drain();
+    EXPECT_EQ(log.back(), "at once");
+}

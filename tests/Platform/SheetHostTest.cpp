@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <memory>
+
+#include "Platform/MainQueue.h"
+#include "Platform/ModalRunner.h"
+#include "Platform/SheetHost.h"
+#include "support/FakeSheetHost.h"
+
+namespace {
+
+// The Qt host for the length of a test (the test main installs the fake).
+class QtSheetHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SheetHost::setCurrent(nullptr);
+        parent.resize(600, 400);
+        parent.show();
+    }
+    void TearDown() override { SheetHost::setCurrent(std::make_shared<FakeSheetHost>()); }
+    SheetHost& host() { return SheetHost::current(); }
+    QWidget parent;
+};
+
+}  // namespace
+
+TEST_F(QtSheetHostTest, OneSheetPerParentEndedWithItsCode) {
+    QWidget first;
+    first.resize(200, 100);
+    QWidget second;
+    std::vector<int> codes;
+    ASSERT_TRUE(host().beginSheet(&first, &parent, [&](int code) { codes.push_back(code); }));
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(first.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(first.size(), QSize(200, 100));
+    EXPECT_TRUE(host().hasAttachedSheet(&parent));
+    EXPECT_EQ(host().sheetParent(&first), &parent);
+    EXPECT_FALSE(host().beginSheet(&second, &parent, {}));  // the parent has one
+    EXPECT_FALSE(host().beginSheet(&second, nullptr, {}));
+
+    host().endSheet(&first, 5);
+    host().endSheet(&first, 6);  // not attached any more: nothing
+    EXPECT_EQ(codes, std::vector<int>{5});
+    EXPECT_FALSE(host().hasAttachedSheet(&parent));
+    EXPECT_TRUE(host().beginSheet(&second, &parent, {}));
+    host().endSheet(&second, 0);
+}
+
+TEST_F(QtSheetHostTest, OpenPanelSheetAnswersCancelAndAlertAnswersItsButton) {
+    int response = -1;
+    QStringList paths{"unchanged"};
+    SheetHost::OpenPanelOptions options;
+    options.allowedFileTypes = {"mp4", "mov"};
+    QPointer<QWidget> panel =
+        host().beginOpenPanel(&parent, options, [&](int r, const QStringList& p) {
+            response = r;
+            paths = p;
+        });
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(host().attachedSheet(&parent), panel.data());
+    qobject_cast<QFileDialog*>(panel.data())->reject();
+    EXPECT_EQ(response, SheetHost::kCancelButton);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_FALSE(host().hasAttachedSheet(&parent));
+
+    int code = 0;
+    SheetHost::AlertOptions alert;
+    alert.messageText = "Message";
+    alert.buttons = {"First", "Second", "Third"};
+    auto* box =
+        qobject_cast<QMessageBox*>(host().beginAlert(&parent, alert, [&](int c) { code = c; }));
+    ASSERT_TRUE(box);
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == "Second")
+            b->click();
+    }
+    EXPECT_EQ(code, SheetHost::kAlertFirstButtonReturn + 1);
+    EXPECT_FALSE(host().hasAttachedSheet(&parent));
+    MainQueue::drain();
+}
+
+TEST(SheetHost, ExtensionFilterIgnoresCase) {
+    struct Case {
+        const char* path;
+        QStringList types;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"/v/a.MP4", {"mp4"}, true},         {"/v/a.mov", {"mp4", "mov"}, true},
+        {"/v/a.mkv", {"mp4"}, false},        {"/v/noext", {"mp4"}, false},
+        {"/v/a.dvr-ms", {"dvr-ms"}, true},   {"/v/a.txt", {}, true},
+        {"/v/a.3DL", {"cube", "3DL"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SheetHost::matchesFileTypes(c.path, c.types), c.matches) << c.path;
+}
+
+TEST_F(QtSheetHostTest, ModalAlertAnswersItsButtonOrTheAbortThatEndedIt) {
+    QtModalRunner runner;
+    ModalRunner::setCurrent(std::shared_ptr<ModalRunner>(&runner, [](ModalRunner*) {}));
+    SheetHost::AlertOptions alert;
+    alert.messageText = "Shut down?";
+    alert.informativeText = "in 30 seconds";
+    alert.centreOn = QRect(100, 100, 800, 600);
+    QWidget* shown = nullptr;
+    alert.onShow = [&](QWidget* w) {
+        shown = w;
+        host().setAlertInformativeText(w, "in 29 seconds");
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->informativeText(), "in 29 seconds");
+        const QPoint centre = w->geometry().center();
+        EXPECT_NEAR(centre.x(), 500, 2);
+        EXPECT_NEAR(centre.y(), 400, 2);
+        MainQueue::async([] { ModalRunner::current().abortModal(); });
+    };
+    EXPECT_EQ(host().runAlert(alert), ModalRunner::kAbortResponse);
+    EXPECT_TRUE(shown);
+
+    alert.buttons = {"OK", "Cancel"};
+    alert.onShow = [](QWidget* w) {
+        MainQueue::async([w] {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(w)->buttons()) {
+                if (b->text() == "Cancel")
+                    b->click();
+            }
+        });
+    };
+    EXPECT_EQ(host().runAlert(alert), SheetHost::kAlertFirstButtonReturn + 1);
+    ModalRunner::setCurrent(nullptr);
+}
