@@ -193,4 +193,43 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     EXPECT_EQ(editor.exitCode(), 0) << out.all();
 }
 
+#if defined(ORVANE_WINDOW_CLOSE)
+// Closing the main window quits the tool: it ends its link itself, lets the link's threads finish
+// and exits with status 0, and the editor sees it go.
+TEST(ToolEndToEnd, ClosingTheMainWindowQuitsWithStatusZero) {
+    for (const char* program : {"Xvfb", "xwininfo"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            GTEST_SKIP() << program << " is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_DATA_HOME", dir.path() + "/.local/share");
+    env.insert("XDG_CACHE_HOME", dir.path() + "/.cache");
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/.config");
+    env.remove("ORVANE_BUNDLE_DIR");
+
+    QProcess editor;
+    editor.setProcessEnvironment(env);
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(ORVANE_EDITOR_STANDIN, {"--", ORVANE_TOOL_EXECUTABLE});
+    ASSERT_TRUE(editor.waitForStarted());
+    Output out(editor);
+    ASSERT_TRUE(out.waitForLine("editor: linked")) << out.all();
+    ASSERT_TRUE(waitForWindow(env, "Vantrel Orvane Tool", out)) << out.all();
+
+    QProcess close;
+    close.setProcessEnvironment(env);
+    close.start(ORVANE_WINDOW_CLOSE, {"Vantrel Orvane Tool"});
+    ASSERT_TRUE(close.waitForFinished(10000));
+    ASSERT_EQ(close.exitCode(), 0);
+    EXPECT_TRUE(out.waitForLine("editor: tool exited with status 0")) << out.all();
+    EXPECT_TRUE(editor.waitForFinished(kWaitMs));
+    EXPECT_EQ(editor.exitCode(), 0) << out.all();
+}
+#endif
+
 #endif
