@@ -35,7 +35,10 @@ Q_LOGGING_CATEGORY(lcMainWnd, "orvane.mainwindow")
 namespace {
 
 // The window as the design lays it out (its nib is ours to choose).
-constexpr int kWindowWidth = 1180;
+// The play area is 832 points wide, so that the player rectangle, and with it the clip's render
+// size, starts at 832 x 468: a width that is a multiple of 16, which playback from the engine's
+// preview copy needs today.
+constexpr int kWindowWidth = 1172;
 constexpr int kWindowHeight = 780;
 constexpr int kToolStripHeight = 40;
 constexpr int kEditAreaWidth = 340;
