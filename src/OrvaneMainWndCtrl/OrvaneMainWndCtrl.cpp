@@ -91,9 +91,7 @@ class OrvaneMainWndCtrl::ImportReports : public LosslessCopyFileImportDelegate {
 };
 
 OrvaneMainWndCtrl::OrvaneMainWndCtrl(const QString& windowNibName)
-    : WindowController(windowNibName),
-      windowNibName_(windowNibName),
-      importReports_(std::make_shared<ImportReports>(this)) {}
+    : WindowController(windowNibName), importReports_(std::make_shared<ImportReports>(this)) {}
 
 OrvaneMainWndCtrl::~OrvaneMainWndCtrl() {
     importReports_->detach();
@@ -128,7 +126,7 @@ void OrvaneMainWndCtrl::setWindowTitle(const QString& title) {
 QWidget* OrvaneMainWndCtrl::makeWindow() {
     ShellArtwork::registerImages();
     window_ = new OVWindow;
-    window_->setObjectName(windowNibName_);
+    window_->setObjectName(windowNibName());
     window_->resize(kWindowWidth, kWindowHeight);
     auto* content = new QLBackgroundView;
     window_->setCentralWidget(content);

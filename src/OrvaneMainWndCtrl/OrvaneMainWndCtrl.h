@@ -190,7 +190,6 @@ class OrvaneMainWndCtrl : public WindowController,
     void startImport(const QStringList& paths);
     void exportFlow();
 
-    QString windowNibName_;
     QPointer<OVWindow> window_;  // owned by the base class
     QPointer<QLBackgroundView> contentView_;
     std::unique_ptr<ViewFramePoster> framePoster_;
