@@ -16,6 +16,10 @@
 
 class NRTimelineObject;
 
+// Declared with the converter for the clip views that observe it; nothing posts it.
+inline constexpr const char* NRMediaDrovikClipDataChangedNotification =
+    "NRMediaDrovikClipDataChangedNotification";
+
 // The converter: turns file paths into opened clips (import) and exports the first of them.
 // This base holds what both halves share and does nothing itself; OVTimelineConverter gives the
 // operations their bodies.

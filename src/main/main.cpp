@@ -2,10 +2,18 @@
 // the path of its listening socket.
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
+#include <chrono>
 
+#include "OrvaneDelegate/OrvaneAppDelegate.h"
+#include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "Platform/LaunchArguments.h"
+#include "Platform/MainQueue.h"
 #include "Process/LosslessAndVekClient.h"
+
+namespace {
+// How long a normal quit waits for the link's threads after ending the link.
+constexpr std::chrono::seconds kLinkShutdownWait{3};
+}  // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -14,21 +22,34 @@ int main(int argc, char** argv) {
     LaunchArguments::setArguments(arguments);
 
     QApplication app(argc, argv);
-    for (const QString& a : arguments)
-        std::printf("argument: %s\n", qPrintable(a));
-    std::fflush(stdout);
-
-    // The tool lives as long as its link: the client ends the process with status 0 when the
-    // link cannot be made or dies.
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
-    client.setActivationHandler([] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible())
-                continue;
+    OrvaneAppDelegate delegate(&client);
+    app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+
+    // The editor asks the tool to come to the front.
+    client.setActivationHandler([&delegate] {
+        if (QWidget* window = delegate._mainWndCtrl->mainWindow()) {
+            window->showNormal();
             window->raise();
             window->activateWindow();
         }
     });
-    client.establishTaskConnection();
-    return app.exec();
+
+    delegate.applicationWillFinishLaunching();
+    // Launching finishes once the event loop runs.
+    MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    const int status = app.exec();
+
+    // A normal quit ends the link and lets its threads finish; the link's death must not end the
+    // process from under this return. (When the editor ends the link first, the client has
+    // already ended the process with status 0.)
+    client.setExitFunction([](int) {});
+    client.setDelegate(nullptr);
+    if (const auto connection = client.connection()) {
+        connection->invalidate();
+        connection->waitUntilThreadsEnded(kLinkShutdownWait);
+    }
+    return status;
 }

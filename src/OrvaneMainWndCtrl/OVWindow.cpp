@@ -1,0 +1,3 @@
+#include "OrvaneMainWndCtrl/OVWindow.h"
+
+OVWindow::OVWindow(QWidget* parent) : QMainWindow(parent) {}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Modal/LosslessCopyFileImportDelegate.h"
+#include "Modal/NRRenderTaskManageDelegate.h"
+#include "OrvaneMainWndCtrl/BoxView.h"
+#include "OrvaneMainWndCtrl/OVWindow.h"
+#include "OrvaneMainWndCtrl/StandIns/FilmStripViewCtrlStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/OVPlayerViewCtrlDelegateStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/SpeedViewControllerStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/TuningColorControllerStandIn.h"
+#include "Platform/WindowController.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "Tools/ImageButton.h"
+#include "Tools/QLBackgroundView.h"
+
+class ImportWndController;
+class NRMediaObject;
+class NRRenderTaskManage;
+class NRTimelineObject;
+class OVEditViewCtrl;
+class OVPlayViewCtrlStandIn;
+class OVTimelineConverter;
+class PreTreatmentWndCtl;
+class RepairViewControllerStandIn;
+class VideoExportWindowControllerStandIn;
+struct Notification;
+
+// The controller of the tool's one main window and the hub of the open clip. It owns the preview
+// player, the filmstrip, the edit area, the three panels, the converter, the render-task manager,
+// the import sheet, the latest pre-render window and the open clip, and it is the only place
+// where the clip passes from one part to another.
+//
+// Made without its window; window() builds it once and then runs the set-up (awakeFromNib).
+// Import requests that arrive while the export windows or the pre-render window run are held and
+// carried out, in order, once that flow has ended.
+//
+// Threads: main thread, except that import progress arrives on the converter's import queue and
+// is passed straight to the import sheet.
+class OrvaneMainWndCtrl : public WindowController,
+                          public OVPlayerViewCtrlDelegateStandIn,
+                          public NRRenderTaskManageDelegate,
+                          public SpeedViewControllerDelegateStandIn,
+                          public VekTuningColorDelegateStandIn,
+                          public FilmStripViewCtrlDelegateStandIn,
+                          public PreTreatmentWndCtlDelegate {
+    Q_OBJECT
+  public:
+    explicit OrvaneMainWndCtrl(const QString& windowNibName);
+    ~OrvaneMainWndCtrl() override;
+
+    // The main window (window() builds it and runs the set-up once); null before it is built.
+    OVWindow* mainWindow() const { return window_; }
+
+    // ---- Set-up ----
+    void awakeFromNib() override;
+    void addPlayer();
+    void initFilmstripViewCtroller();
+    void initEditViewCtroller();
+    void initTuningColorController();
+    void initRepairViewController();
+    void initSpeedViewController();
+    void clickRepairVideo();
+    void clickSpeedTuning();
+    void clickColorTuning();
+    // The player rectangle in the play area's y-up coordinates.
+    QRectF calculatePlayerFrame() const;
+    void playyerReletedViewFrameChanged(const Notification& notification);
+
+    // ---- Clip lifecycle ----
+    void addFiles();
+    void importLocalFiles(const QStringList& paths);
+    void cancelLoadingFiles();
+    void clearFiles();
+    void releaseTimelineObject();
+    void importFinishInitNRTimelineObjct(const std::shared_ptr<NRTimelineObject>& obj);
+    void updateEditParameterControllerStatus();
+    bool isCanExport() const;
+    bool isCanImportFile() const;
+    void editParamWillChange(const Notification& notification);
+    void editParamChanged(const Notification& notification);
+
+    // Converter import reports (through the adapter the converter holds).
+    void fileImportProgress(const QVariantMap& progress);
+    void fileImportFinishedWithObjects(
+        const std::vector<std::shared_ptr<NRTimelineObject>>& objects,
+        const QStringList& failedFiles, bool needExtraTipMessage);
+    void dataCollectWithFailedFiles(const QStringList& failedFiles);
+
+    // Player controller reports.
+    void playerProgressIsChanged(double progress) override;
+    void playerStopped() override;
+    void playerStartOrPauseStatusChange() override;
+    QSizeF getPlaySourceRenderSize() override;
+
+    // ---- Pre-render ----
+    void initTaskPreManager();
+    void startPreTreatment() override;
+    void NRRenderObject(const std::shared_ptr<NRMediaObject>& object,
+                        double taskProgressChanged) override;
+    void NRRenderObjectTaskFinished(const std::shared_ptr<NRMediaObject>& object) override;
+    void cancelPreTreatment() override;
+
+    // ---- Panels ----
+    int32_t getMarkFrameLengthValue() override;
+    void openColorEffectNotification() override;
+    void closeColorEffectNotification() override;
+
+    // ---- Filmstrip adapter (the least the filmstrip asks) ----
+    void filmViewWillAddFile(const QStringList& paths) override;
+    void fileViewMediaObjectChanged(const std::shared_ptr<NRMediaObject>& obj) override;
+
+    // ---- Export ----
+    void clickExport();
+    void doExportWindow();
+    struct SpaceCheck {
+        bool enough = true;
+        int64_t exportSize = 0;  // megabytes of 1,000,000 bytes
+    };
+    SpaceCheck isEnoughSpaceForExport(const QString& devicePath);
+    void beginSheetModalForNotEnoughSpace(int64_t size);
+    void exportDatasForGoogleAnalytic(const QString& destFileName, const QString& destFilePath,
+                                      int64_t destFilesize, const QString& destFormat,
+                                      double destDuration, const QString& destResilution,
+                                      const QString& destFramerate, int32_t destFreezeCount,
+                                      int32_t speedMarkCount);
+
+    // Whether the player controller's player is playing.
+    bool isPlaying() const;
+    // Whether an export or pre-render flow runs (import requests are held meanwhile).
+    bool isHoldingImports() const { return modalFlowDepth_ > 0; }
+    size_t heldImportCount() const { return heldImports_.size(); }
+    // The window title as set by the controller.
+    QString windowTitle() const;
+
+    // ---- Outlets (built with the window) ----
+    QPointer<QLBackgroundView> _playBaseView;
+    QPointer<QLBackgroundView> _toolButtonView;
+    QPointer<QLBackgroundView> _filmStripBaseView;
+    QPointer<QLBackgroundView> _editBaseView;
+    QPointer<ImageButton> _exportBtn;
+    QPointer<BoxView> _boxView;
+    QPointer<ImageButton> pageFixButton;
+    QPointer<ImageButton> pageSpeedButton;
+    QPointer<ImageButton> pageColorButton;
+    QPointer<ImageButton> _importBtn;
+    QPointer<ImageButton> _clearBtn;
+
+    // ---- Owned parts ----
+    std::unique_ptr<NRRenderTaskManage> _taskPreManager;
+    std::unique_ptr<PreTreatmentWndCtl> _pretreatMentCtl;
+    std::unique_ptr<OVPlayViewCtrlStandIn> _playCtrl;
+    std::unique_ptr<OVEditViewCtrl> _editCtrl;
+    std::unique_ptr<FilmStripViewCtrlStandIn> _filmStripCtrl;
+    std::unique_ptr<TuningColorControllerStandIn> _tuningColorController;
+    std::unique_ptr<RepairViewControllerStandIn> _repairViewCtr;
+    std::unique_ptr<SpeedViewControllerStandIn> _speedViewCtr;
+    std::unique_ptr<VideoExportWindowControllerStandIn> exportWindowController;
+    std::unique_ptr<OVTimelineConverter> _convertObj;
+    std::shared_ptr<NRTimelineObject> _timelineOject;
+    std::unique_ptr<ImportWndController> _importProgressWndCtr;
+
+    // Replaceable for tests: the free space of a folder in MiB (getLocalDeviceSize).
+    std::function<float(const QString&)> freeSpaceFunction;
+
+  protected:
+    QWidget* makeWindow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class ImportReports;
+
+    void layOutWindow();
+    void pauseIfPlaying();
+    void setWindowTitle(const QString& title);
+    void showPage(ImageButton* chosen, QWidget* panelView);
+    // Runs `flow` with import requests held; carries the held ones out afterwards.
+    void runHoldingImports(const std::function<void()>& flow);
+    void carryOutHeldImports();
+    void startImport(const QStringList& paths);
+    void exportFlow();
+
+    QPointer<OVWindow> window_;  // owned by the base class
+    QPointer<QLBackgroundView> contentView_;
+    std::unique_ptr<ViewFramePoster> framePoster_;
+    std::shared_ptr<ImportReports> importReports_;
+    int modalFlowDepth_ = 0;
+    std::vector<QStringList> heldImports_;
+    // The pre-render run in progress: its window shown and not yet cancelled or finished.
+    bool preTreatmentRunning_ = false;
+};

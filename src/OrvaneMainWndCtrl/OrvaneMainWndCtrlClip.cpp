@@ -1,0 +1,289 @@
+// The road of a clip through the main window: import entries and reports, binding the open clip
+// to every part, release and Clear, edit notifications, panel enabling and the player's reports.
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include "ImportProgress/ImportWndController.h"
+#include "Modal/KestCommonFunc.h"
+#include "Modal/NRRenderTaskManage.h"
+#include "Modal/NRTimelineObject.h"
+#include "Modal/OVTimelineConverter.h"
+#include "Modal/OrvaneSupportFileTypes.h"
+#include "OrvaneMainWndCtrl/MainWndGeometry.h"
+#include "OrvaneMainWndCtrl/OVWindow.h"
+#include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
+#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
+#include "Platform/L10n.h"
+#include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/SheetHost.h"
+#include "Tools/ImageButton.h"
+#include "Tools/QLBackgroundView.h"
+
+bool OrvaneMainWndCtrl::isPlaying() const {
+    return _playCtrl && _playCtrl->_player &&
+           _playCtrl->_player->playerStatus() == NRPlayerStatusPlaying;
+}
+
+void OrvaneMainWndCtrl::pauseIfPlaying() {
+    if (!isPlaying())
+        return;
+    _playCtrl->_player->pause();
+    _playCtrl->updatePlayerButtonImage();
+}
+
+// ---- Import entries ----
+
+void OrvaneMainWndCtrl::addFiles() {
+    pauseIfPlaying();
+    QPointer<OrvaneMainWndCtrl> self(this);
+    SheetHost::OpenPanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = true;
+    options.canCreateDirectories = false;
+    options.allowedFileTypes = g_orvaneSupportFileTypes();
+    SheetHost::current().beginOpenPanel(window(), options,
+                                        [self](int response, const QStringList& paths) {
+                                            if (self && response == SheetHost::kOKButton)
+                                                self->importLocalFiles(paths);
+                                        });
+}
+
+void OrvaneMainWndCtrl::importLocalFiles(const QStringList& paths) {
+    // Never inside an export or a pre-render: the clip and the converter's list stay put.
+    if (isHoldingImports()) {
+        heldImports_.push_back(paths);
+        return;
+    }
+    startImport(paths);
+}
+
+void OrvaneMainWndCtrl::startImport(const QStringList& paths) {
+    pauseIfPlaying();
+    if (!_importProgressWndCtr) {
+        _importProgressWndCtr =
+            std::make_unique<ImportWndController>(QStringLiteral("ImportProgressWindow"));
+        _importProgressWndCtr->loadWindow();
+        _importProgressWndCtr->setModalForWindow(window());
+        QPointer<OrvaneMainWndCtrl> self(this);
+        _importProgressWndCtr->setCancelLoadTarget([self] {
+            if (self)
+                self->cancelLoadingFiles();
+        });
+    }
+    if (_convertObj)
+        _convertObj->addFiles(paths, {});
+}
+
+void OrvaneMainWndCtrl::runHoldingImports(const std::function<void()>& flow) {
+    ++modalFlowDepth_;
+    flow();
+    --modalFlowDepth_;
+    if (modalFlowDepth_ == 0)
+        carryOutHeldImports();
+}
+
+void OrvaneMainWndCtrl::carryOutHeldImports() {
+    std::vector<QStringList> held;
+    held.swap(heldImports_);
+    for (const QStringList& paths : held)
+        startImport(paths);
+}
+
+void OrvaneMainWndCtrl::cancelLoadingFiles() {
+    if (_convertObj)
+        _convertObj->cancelImportFiles();
+}
+
+// ---- Import reports ----
+
+void OrvaneMainWndCtrl::fileImportProgress(const QVariantMap& progress) {
+    if (_importProgressWndCtr && !progress.isEmpty())
+        _importProgressWndCtr->loadFilesStart(progress);
+}
+
+void OrvaneMainWndCtrl::fileImportFinishedWithObjects(
+    const std::vector<std::shared_ptr<NRTimelineObject>>& objects, const QStringList& failedFiles,
+    bool needExtraTipMessage) {
+    QPointer<OrvaneMainWndCtrl> self(this);
+    MainQueue::async([self, objects, failedFiles, needExtraTipMessage] {
+        if (!self)
+            return;
+        if (self->_importProgressWndCtr)
+            self->_importProgressWndCtr->loadFilesEnd(failedFiles, needExtraTipMessage);
+        const std::shared_ptr<NRTimelineObject> clip = objects.empty() ? nullptr : objects.front();
+        self->importFinishInitNRTimelineObjct(clip);
+        if (clip)
+            self->setWindowTitle(L10n::tr("Vantrel Orvane Tool") + QStringLiteral("-") +
+                                 clip->fileName());
+        self->dataCollectWithFailedFiles(failedFiles);
+    });
+}
+
+void OrvaneMainWndCtrl::dataCollectWithFailedFiles(const QStringList& failedFiles) {
+    ImportGADataCollectStandIn::sharedInstance().collectImportFileFinishInfo(1, _timelineOject);
+    ImportGADataCollectStandIn::sharedInstance().collectImportFileFailed(1, failedFiles);
+}
+
+// ---- Binding and release ----
+
+void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
+    const std::shared_ptr<NRTimelineObject>& obj) {
+    _timelineOject = obj;
+    initTaskPreManager();
+    const QRectF rect = calculatePlayerFrame();
+    if (obj)
+        obj->setRenderSize(rect.size());
+    if (_repairViewCtr) {
+        _repairViewCtr->_defishTabEnable = false;
+        _repairViewCtr->_timelineObj = obj;
+        _repairViewCtr->getAboutRepairValue();
+        _repairViewCtr->_repairSelectView->reloadData();
+    }
+    if (_speedViewCtr) {
+        _speedViewCtr->_timelineObj = obj;
+        _speedViewCtr->getAboutSpeedValue();
+        _speedViewCtr->getAboutFreezeFrameValue();
+        _speedViewCtr->_speedSelectView->reloadData();
+    }
+    if (_filmStripCtrl)
+        _filmStripCtrl->setMediaObj(obj);
+    if (_playCtrl) {
+        _playCtrl->setPlayerMediaResource(obj);
+        if (_playCtrl->_player)
+            _playCtrl->_player->seek(0);
+    }
+    if (_tuningColorController)
+        _tuningColorController->setColorTuningMediaObj(obj);
+    if (_exportBtn)
+        _exportBtn->setEnabled(obj != nullptr);
+    if (_clearBtn)
+        _clearBtn->setEnabled(obj != nullptr);
+}
+
+void OrvaneMainWndCtrl::releaseTimelineObject() {
+    _timelineOject.reset();
+    if (_repairViewCtr) {
+        _repairViewCtr->_defishTabEnable = false;
+        _repairViewCtr->_timelineObj.reset();
+        _repairViewCtr->getAboutRepairValue();
+        _repairViewCtr->_repairSelectView->reloadData();
+    }
+    if (_speedViewCtr) {
+        _speedViewCtr->_timelineObj.reset();
+        _speedViewCtr->getAboutSpeedValue();
+        _speedViewCtr->getAboutFreezeFrameValue();
+        _speedViewCtr->_speedSelectView->reloadData();
+    }
+    if (_filmStripCtrl)
+        _filmStripCtrl->setMediaObj(nullptr);
+    if (_playCtrl)
+        _playCtrl->setPlayerMediaResource(nullptr);
+    if (_tuningColorController)
+        _tuningColorController->setColorTuningMediaObj(nullptr);
+    _convertObj.reset();
+}
+
+void OrvaneMainWndCtrl::clearFiles() {
+    if (_playCtrl)
+        _playCtrl->clearPlyerResource();
+    if (_convertObj)
+        _convertObj->clearObject();
+    importFinishInitNRTimelineObjct(nullptr);
+    setWindowTitle(L10n::tr("Vantrel Orvane Tool"));
+}
+
+bool OrvaneMainWndCtrl::isCanExport() const {
+    return _exportBtn && _exportBtn->isEnabled();
+}
+
+bool OrvaneMainWndCtrl::isCanImportFile() const {
+    return window_ && window_->isVisible();
+}
+
+// ---- Edit notifications and panels ----
+
+void OrvaneMainWndCtrl::editParamWillChange(const Notification& notification) {
+    if (isPlaying() && notification.object.toInt() == 1)
+        pauseIfPlaying();
+}
+
+void OrvaneMainWndCtrl::editParamChanged(const Notification& notification) {
+    if (isPlaying())
+        return;
+    if (notification.object.toInt() == 1 && _playCtrl && _playCtrl->_mediaObj && _playCtrl->_player)
+        _playCtrl->_player->update();
+    if (_filmStripCtrl && _filmStripCtrl->filmView)
+        _filmStripCtrl->filmView->setNeedsDisplayInRect(_filmStripCtrl->filmView->visibleRect());
+}
+
+void OrvaneMainWndCtrl::updateEditParameterControllerStatus() {
+    const bool enable = !isPlaying();
+    if (_repairViewCtr)
+        _repairViewCtr->setIsEnableEditRepairParameter(enable);
+    if (_speedViewCtr)
+        _speedViewCtr->setIsEnableEditSpeedParameter(enable);
+    if (_tuningColorController)
+        _tuningColorController->setIsEnableEditColorParameter(enable);
+}
+
+// ---- Player reports ----
+
+void OrvaneMainWndCtrl::playerProgressIsChanged(double progress) {
+    if (_filmStripCtrl) {
+        const double time = _timelineOject
+                                ? _timelineOject->frameIndexsToTime(static_cast<int64_t>(progress))
+                                : progress;
+        _filmStripCtrl->changeVernierPosition(time);
+    }
+    if (_speedViewCtr)
+        _speedViewCtr->setCurrentFrameIndex(static_cast<int32_t>(progress));
+    updateEditParameterControllerStatus();
+}
+
+void OrvaneMainWndCtrl::playerStopped() {
+    updateEditParameterControllerStatus();
+}
+
+void OrvaneMainWndCtrl::playerStartOrPauseStatusChange() {
+    updateEditParameterControllerStatus();
+}
+
+QSizeF OrvaneMainWndCtrl::getPlaySourceRenderSize() {
+    return _timelineOject ? _timelineOject->renderSize() : QSizeF(0, 0);
+}
+
+int32_t OrvaneMainWndCtrl::getMarkFrameLengthValue() {
+    if (!_timelineOject || !_filmStripBaseView || !_filmStripCtrl)
+        return 0;
+    return MainWndGeometry::newMarkFrameLength(_filmStripBaseView->width(),
+                                               _filmStripCtrl->timescaleView->ruler,
+                                               _timelineOject->frameRate());
+}
+
+void OrvaneMainWndCtrl::openColorEffectNotification() {
+    if (_playCtrl)
+        _playCtrl->startLeftRightTwoMode();
+}
+
+void OrvaneMainWndCtrl::closeColorEffectNotification() {
+    if (_playCtrl)
+        _playCtrl->endLeftRightTwoMode();
+}
+
+// ---- Filmstrip adapter ----
+
+void OrvaneMainWndCtrl::filmViewWillAddFile(const QStringList& paths) {
+    QPointer<OrvaneMainWndCtrl> self(this);
+    MainQueue::async([self, paths] {
+        if (self)
+            self->importLocalFiles(paths);
+    });
+}
+
+void OrvaneMainWndCtrl::fileViewMediaObjectChanged(const std::shared_ptr<NRMediaObject>& obj) {
+    importFinishInitNRTimelineObjct(std::dynamic_pointer_cast<NRTimelineObject>(obj));
+}

@@ -1,0 +1,506 @@
+// The main window controller over the fake engine and its stand-in parts: set-up, binding,
+// release, the edit notifications, held imports, pre-render and the export flow.
+#include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Kest/Runtime/KestKey.h"
+#include "Modal/NRRenderTaskManage.h"
+#include "Modal/NRTimelineObject.h"
+#include "Modal/OVTimelineConverter.h"
+#include "OrvaneMainWndCtrl/OVWindow.h"
+#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/StandInCallLog.h"
+#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
+#include "Platform/MainQueue.h"
+#include "Platform/ModalRunner.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/SheetHost.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "support/FakeKestFactory.h"
+#include "support/FakeSheetHost.h"
+
+namespace {
+
+const QString kTool = QStringLiteral("Vantrel Orvane Tool");
+
+class MainWndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine.factory->setTimelineSetup([](FakeKestTimeline& t) {
+            t.properties->putSize(KestKey::Source::kSource_Size, KestSize{1920, 1080});
+            t.properties->putRational(KestKey::Source::kSource_Framerate, {25, 1});
+            t.properties->putRational(KestKey::Render::kRender_Framerate, {25, 1});
+            t.properties->putInt(KestKey::Codec::Video::kBitrate, 12'000'000);
+            t.markBook->sourceDuration = 500;
+            t.markBook->renderDuration = 500;  // 20 s: an estimate of 36 MB
+        });
+        StandInCallLog::setRecording(true);
+        StandInCallLog::clear();
+        alertsBefore = sheets().alerts.size();
+        ctrl = std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"));
+        ctrl->window();
+        ctrl->freeSpaceFunction = [this](const QString&) { return freeMiB; };
+    }
+    void TearDown() override {
+        ctrl.reset();
+        MainQueue::drain();
+        StandInCallLog::setRecording(false);
+    }
+
+    static int importEnds() {
+        return int(StandInCallLog::lines().filter("ImportGA.collectImportFileFailed").size());
+    }
+    // Imports and waits until the end report has been handled.
+    void importAndWait(const QStringList& paths) {
+        const int before = importEnds();
+        ctrl->importLocalFiles(paths);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    }
+    // The stand-in log lines that start with one of `prefixes`.
+    static std::vector<std::string> logged(const QStringList& prefixes) {
+        std::vector<std::string> out;
+        for (const QString& line : StandInCallLog::lines())
+            for (const QString& p : prefixes)
+                if (line.startsWith(p)) {
+                    out.push_back(line.toStdString());
+                    break;
+                }
+        return out;
+    }
+    QString openPath() const {
+        return ctrl->_timelineOject ? ctrl->_timelineOject->filePath() : QString();
+    }
+    NRBasePlayer& player() { return *ctrl->_playCtrl->_player; }
+    FakeKestMediaEncoder& encoder() { return *engine.factory->encoders.back(); }
+    static FakeSheetHost& sheets() { return static_cast<FakeSheetHost&>(SheetHost::current()); }
+    QStringList alerts() const {
+        QStringList texts;
+        for (size_t i = alertsBefore; i < sheets().alerts.size(); ++i)
+            texts << sheets().alerts[i].options.messageText;
+        return texts;
+    }
+
+    FakeKestEngine engine;
+    std::unique_ptr<OrvaneMainWndCtrl> ctrl;
+    float freeMiB = 100000;
+    size_t alertsBefore = 0;
+};
+
+// ---- Set-up ----
+
+TEST_F(MainWndTest, SetUpMakesThePartsInOrderAndShowsFixWithNoClip) {
+    EXPECT_EQ(
+        logged({".loadView()", "Player.loadView", "FilmStrip.loadView", "Color.loadView",
+                "Repair.loadView", "Speed.loadView"}),
+        (std::vector<std::string>{"Player.loadView()", "FilmStrip.loadView()", "Color.loadView()",
+                                  "Repair.loadView()", "Speed.loadView()"}));
+    EXPECT_EQ(ctrl->windowTitle(), kTool);
+    EXPECT_TRUE(ctrl->pageFixButton->isChecked());
+    EXPECT_FALSE(ctrl->pageSpeedButton->isChecked());
+    EXPECT_FALSE(ctrl->pageColorButton->isChecked());
+    EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_repairViewCtr->view());
+    EXPECT_FALSE(ctrl->_exportBtn->isEnabled());
+    EXPECT_FALSE(ctrl->_clearBtn->isEnabled());
+    // Clear sits 1 point right of Import on the same line.
+    const QRect import = ctrl->_importBtn->geometry();
+    EXPECT_EQ(ctrl->_clearBtn->x(), import.x() + import.width() + 1);
+    EXPECT_EQ(ctrl->_clearBtn->y(), import.y());
+    // The player asks for pre-render; the converter and its encoder exist; no manager yet.
+    EXPECT_TRUE(ctrl->_playCtrl->_beforPlayIsNeedPreTreatment);
+    EXPECT_TRUE(ctrl->_playCtrl->_player->delegate());
+    ASSERT_TRUE(ctrl->_convertObj);
+    EXPECT_EQ(engine.factory->encoders.size(), 1u);
+    EXPECT_FALSE(ctrl->_taskPreManager);
+    EXPECT_FALSE(ctrl->_importProgressWndCtr);
+
+    ctrl->clickSpeedTuning();
+    EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_speedViewCtr->view());
+    EXPECT_TRUE(ctrl->pageSpeedButton->isChecked());
+    EXPECT_FALSE(ctrl->pageFixButton->isChecked());
+    ctrl->clickRepairVideo();
+    EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_repairViewCtr->view());
+}
+
+TEST_F(MainWndTest, ResizingThePlayAreaMovesThePlayerAndTheClipsRenderSize) {
+    importAndWait({"/clips/ride.mp4"});
+    ctrl->window()->resize(1400, 900);
+    QCoreApplication::processEvents();
+    const QRectF rect = ctrl->calculatePlayerFrame();
+    EXPECT_EQ(ctrl->_timelineOject->renderSize(), QSizeF(int(rect.width()), int(rect.height())));
+    const QRect view = ctrl->_playCtrl->view()->geometry();
+    EXPECT_EQ(view.width(), int(rect.width()));
+    EXPECT_EQ(view.bottom() + 1, ctrl->_playBaseView->height() - int(rect.y()));
+
+    // Other views' frame changes are not the play area's.
+    ctrl->_timelineOject->setRenderSize({64, 36});
+    ctrl->_filmStripBaseView->resize(500, 100);
+    EXPECT_EQ(ctrl->_timelineOject->renderSize(), QSizeF(64, 36));
+}
+
+// ---- Binding ----
+
+TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
+    StandInCallLog::clear();
+    importAndWait({"/clips/ride.mp4"});
+    EXPECT_EQ(logged({"Repair.getAbout", "Repair._repair", "Speed.getAbout", "Speed._speed",
+                      "FilmStrip.mediaObj", "Player.setPlayerMediaResource", "Color.setColor",
+                      "ImportGA."}),
+              (std::vector<std::string>{
+                  "Repair.getAboutRepairValue(clip)", "Repair._repairSelectView.reloadData()",
+                  "Speed.getAboutSpeedValue(clip)", "Speed.getAboutFreezeFrameValue(clip)",
+                  "Speed._speedSelectView.reloadData()", "FilmStrip.mediaObj(clip)",
+                  "Player.setPlayerMediaResource(clip)", "Color.setColorTuningMediaObj(clip)",
+                  "ImportGA.collectImportFileFinishInfo(1, clip)",
+                  "ImportGA.collectImportFileFailed(1, [])"}));
+    const auto& clip = ctrl->_timelineOject;
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(ctrl->_repairViewCtr->_timelineObj, clip);
+    EXPECT_FALSE(ctrl->_repairViewCtr->_defishTabEnable);
+    EXPECT_EQ(ctrl->_playCtrl->_mediaObj, clip);
+    // The task is held (not started), the render size is the player rectangle, the player went
+    // to frame 0 after getting the clip, and the colour panel switched the LUT on.
+    ASSERT_TRUE(ctrl->_taskPreManager);
+    EXPECT_TRUE(ctrl->_taskPreManager->isContainMediaObject(clip));
+    EXPECT_FALSE(engine.log->contains("Task.Start()"));
+    const QRectF rect = ctrl->calculatePlayerFrame();
+    EXPECT_EQ(clip->renderSize(), QSizeF(int(rect.width()), int(rect.height())));
+    const auto playerLines = engine.log->matching("Player.S");
+    ASSERT_GE(playerLines.size(), 2u);
+    EXPECT_EQ(playerLines.back().rfind("Player.Seek(0,", 0), 0u);
+    EXPECT_EQ(clip->editParamWithKey(OVEnable3DLUTKey).toInt(), 1);
+    EXPECT_TRUE(ctrl->_exportBtn->isEnabled());
+    EXPECT_TRUE(ctrl->_clearBtn->isEnabled());
+    EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
+    EXPECT_EQ(ctrl->getPlaySourceRenderSize(), clip->renderSize());
+}
+
+TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {
+    engine.factory->refusePath("/clips/a.mp4");
+    importAndWait({"/clips/a.mp4", "/clips/b.mp4", "/clips/c.mp4"});
+    EXPECT_EQ(openPath(), "/clips/b.mp4");
+    EXPECT_TRUE(
+        StandInCallLog::lines().contains("ImportGA.collectImportFileFailed(1, [/clips/a.mp4])"));
+}
+
+// An import that opens nothing binds no clip: it must not drop the converter (which would make
+// every later import do nothing), and it leaves the title naming the old file.
+TEST_F(MainWndTest, AnImportThatOpensNothingReleasesTheClipAndLaterImportsStillWork) {
+    importAndWait({"/clips/ride.mp4"});
+    engine.factory->refusePath("/clips/bad.mp4");
+    StandInCallLog::clear();
+    importAndWait({"/clips/bad.mp4"});
+    EXPECT_FALSE(ctrl->_timelineOject);
+    EXPECT_FALSE(ctrl->_playCtrl->_mediaObj);
+    EXPECT_FALSE(ctrl->_repairViewCtr->_timelineObj);
+    EXPECT_FALSE(ctrl->_speedViewCtr->_timelineObj);
+    EXPECT_FALSE(ctrl->_filmStripCtrl->mediaObj());
+    EXPECT_TRUE(StandInCallLog::lines().contains("Color.setColorTuningMediaObj(none)"));
+    EXPECT_FALSE(ctrl->_exportBtn->isEnabled());
+    EXPECT_FALSE(ctrl->_clearBtn->isEnabled());
+    EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
+    EXPECT_TRUE(ctrl->_convertObj);
+
+    importAndWait({"/clips/next.mp4"});
+    EXPECT_EQ(openPath(), "/clips/next.mp4");
+    EXPECT_EQ(ctrl->windowTitle(), kTool + "-next.mp4");
+}
+
+TEST_F(MainWndTest, ClearEmptiesEveryPartAndTheConvertersList) {
+    importAndWait({"/clips/ride.mp4"});
+    ctrl->clearFiles();
+    EXPECT_FALSE(ctrl->_timelineOject);
+    EXPECT_FALSE(ctrl->_playCtrl->_mediaObj);
+    EXPECT_TRUE(ctrl->_convertObj->importedObjects().empty());
+    EXPECT_FALSE(ctrl->_exportBtn->isEnabled());
+    EXPECT_FALSE(ctrl->_clearBtn->isEnabled());
+    EXPECT_EQ(ctrl->windowTitle(), kTool);
+    importAndWait({"/clips/ride.mp4"});
+    EXPECT_TRUE(ctrl->_timelineOject);
+}
+
+TEST_F(MainWndTest, ReleaseDetachesTheClipAndDropsTheConverter) {
+    importAndWait({"/clips/ride.mp4"});
+    ctrl->releaseTimelineObject();
+    EXPECT_FALSE(ctrl->_timelineOject);
+    EXPECT_FALSE(ctrl->_playCtrl->_mediaObj);
+    EXPECT_FALSE(ctrl->_convertObj);
+    EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");  // untouched at termination
+    ctrl->importLocalFiles({"/clips/ride.mp4"});          // nothing to import with
+    MainQueue::drain();
+}
+
+// ---- Notifications, panels and player reports ----
+
+TEST_F(MainWndTest, EditNotificationsByNumberAndPlayingState) {
+    importAndWait({"/clips/ride.mp4"});
+    struct Case {
+        const char* name;
+        int number;
+        bool playing;
+        bool pausedAfter;
+        int redraws;     // the player renders the frame again
+        int stripDraws;  // the filmstrip redraws its marks
+    };
+    const char* will = NRTimelineEditParamWillChangeNotification;
+    const char* changed = NRTimelineEditParamChangedNotification;
+    for (const Case& c :
+         {Case{will, 1, true, true, 0, 0}, Case{will, 0, true, false, 0, 0},
+          Case{changed, 1, true, false, 0, 0}, Case{changed, 0, true, false, 0, 0},
+          Case{will, 1, false, true, 0, 0}, Case{will, 0, false, true, 0, 0},
+          Case{changed, 1, false, true, 1, 1}, Case{changed, 0, false, true, 0, 1}}) {
+        if (c.playing)
+            player().play();
+        else
+            player().pause();
+        const int redraws = engine.log->count("Player.Redraw");
+        const int strip = ctrl->_filmStripCtrl->filmView->redrawRequests();
+        NotificationCenter::defaultCenter().postNotification(c.name, nullptr, c.number);
+        const std::string row = std::string(c.name) + " " + std::to_string(c.number) +
+                                (c.playing ? " playing" : " paused");
+        EXPECT_EQ(player().playerStatus() == NRPlayerStatusPaused, c.pausedAfter) << row;
+        EXPECT_EQ(engine.log->count("Player.Redraw") - redraws, c.redraws) << row;
+        EXPECT_EQ(ctrl->_filmStripCtrl->filmView->redrawRequests() - strip, c.stripDraws) << row;
+    }
+}
+
+TEST_F(MainWndTest, PlayerReportsMoveThePlayheadAndEnablePanelsByPlayingState) {
+    ctrl->playerProgressIsChanged(12.7);  // no clip: the value itself is the time
+    EXPECT_EQ(ctrl->_filmStripCtrl->currentTime(), 12.7);
+    EXPECT_EQ(ctrl->getMarkFrameLengthValue(), 0);
+    EXPECT_EQ(ctrl->getPlaySourceRenderSize(), QSizeF(0, 0));
+
+    importAndWait({"/clips/ride.mp4"});
+    player().play();
+    ctrl->playerProgressIsChanged(50.9);
+    EXPECT_EQ(ctrl->_filmStripCtrl->currentTime(), ctrl->_timelineOject->frameIndexsToTime(50));
+    EXPECT_EQ(ctrl->_speedViewCtr->currentFrameIndex(), 50);
+    EXPECT_FALSE(ctrl->_repairViewCtr->isEnabled());
+    EXPECT_FALSE(ctrl->_speedViewCtr->isEnabled());
+    EXPECT_FALSE(ctrl->_tuningColorController->isEnabled());
+    player().pause();
+    ctrl->playerStopped();
+    EXPECT_TRUE(ctrl->_repairViewCtr->isEnabled());
+    EXPECT_TRUE(ctrl->_speedViewCtr->isEnabled());
+    EXPECT_TRUE(ctrl->_tuningColorController->isEnabled());
+    EXPECT_GT(ctrl->getMarkFrameLengthValue(), 0);
+}
+
+TEST_F(MainWndTest, OneDroppedClipIsImportedWhileNoneIsOpen) {
+    FilmStripViewCtrlStandIn& strip = *ctrl->_filmStripCtrl;
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/a.mp4", "/clips/b.mp4"}));
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/notes.txt"}));
+    EXPECT_TRUE(strip.acceptsDrop({"/clips/UPPER.MOV"}));
+    const int before = importEnds();
+    strip.filmView->filesDropped({"/clips/dropped.mp4"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/dropped.mp4");
+    EXPECT_FALSE(strip.acceptsDrop({"/clips/b.mp4"}));  // a clip is open now
+}
+
+// ---- Pre-render ----
+
+TEST_F(MainWndTest, PlayPreRendersBehindTheWindowThenPlays) {
+    ctrl->startPreTreatment();  // never bound: nothing, no manager
+    EXPECT_FALSE(ctrl->_taskPreManager);
+
+    importAndWait({"/clips/ride.mp4"});
+    auto clip = ctrl->_timelineOject;
+    bool ranInside = false;
+    MainQueue::async([&] {
+        ranInside = true;
+        ASSERT_TRUE(ctrl->_pretreatMentCtl);
+        EXPECT_TRUE(engine.log->contains("Task.Start()"));
+        ctrl->NRRenderObject(clip, 42.5);
+        EXPECT_EQ(ctrl->_pretreatMentCtl->progress(), 42.5);
+        // An import asked for now waits for the window.
+        ctrl->importLocalFiles({"/clips/next.mp4"});
+        EXPECT_EQ(ctrl->heldImportCount(), 1u);
+        engine.factory->lastTimeline()->task->state = 0;
+        ctrl->NRRenderObjectTaskFinished(clip);
+    });
+    const int before = importEnds();
+    ctrl->startPreTreatment();
+    EXPECT_TRUE(ranInside);
+    EXPECT_FALSE(ctrl->_pretreatMentCtl->window()->isVisible());
+    EXPECT_TRUE(StandInCallLog::lines().contains("Player.startPlay()"));
+    // The held import was carried out after the window, and paused playback as imports do.
+    EXPECT_EQ(ctrl->heldImportCount(), 0u);
+    EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
+
+    // The task is finished now: Play plays at once and makes no window.
+    PreTreatmentWndCtl* window = ctrl->_pretreatMentCtl.get();
+    ctrl->startPreTreatment();
+    EXPECT_EQ(ctrl->_pretreatMentCtl.get(), window);
+    EXPECT_EQ(player().playerStatus(), NRPlayerStatusPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/next.mp4");
+}
+
+// A finished report that arrives after Cancel (the engine may finish a task it was told to stop)
+// must neither start playback nor end another modal run.
+TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
+    importAndWait({"/clips/ride.mp4"});
+    auto clip = ctrl->_timelineOject;
+    int outerCode = 0;
+    MainQueue::async([&] {
+        // An outer modal run (as if another window were up) around the pre-render.
+        MainQueue::async([&] {
+            MainQueue::async([&] {
+                ctrl->_pretreatMentCtl->cancelPreTreatment();  // its Cancel button
+                ctrl->NRRenderObjectTaskFinished(clip);        // late, while the run unwinds
+                MainQueue::async([&] {
+                    ctrl->NRRenderObjectTaskFinished(clip);  // later still
+                    ModalRunner::current().stopModal();      // ends the outer run itself
+                });
+            });
+            ctrl->startPreTreatment();
+        });
+    });
+    QWidget outer;
+    outerCode = ModalRunner::current().runModalForWindow(&outer);
+    EXPECT_EQ(outerCode, ModalRunner::kStopResponse);
+    EXPECT_TRUE(engine.log->contains("Task.Stop()"));
+    EXPECT_NE(player().playerStatus(), NRPlayerStatusPlaying);
+    EXPECT_FALSE(StandInCallLog::lines().contains("Player.startPlay()"));
+}
+
+// ---- Export ----
+
+class ExportFlowTest : public MainWndTest {
+  protected:
+    void SetUp() override {
+        MainWndTest::SetUp();
+        ASSERT_TRUE(out.isValid());
+        importAndWait({"/clips/ride.mp4"});
+        clip = ctrl->_timelineOject;
+        StandInCallLog::clear();
+        engine.log->clear();
+    }
+    // Runs the export; `inSettings` acts in the settings window, `inProgress` (when given) in the
+    // progress window.
+    void runExport(std::function<void(VideoExportWindowControllerStandIn&)> inSettings,
+                   std::function<void()> inProgress = {}) {
+        MainQueue::async([this, inSettings, inProgress] {
+            ASSERT_TRUE(ctrl->exportWindowController);
+            auto& dialog = *ctrl->exportWindowController;
+            dialog.folderField->setText(out.path());
+            if (inProgress)
+                MainQueue::async(inProgress);
+            inSettings(dialog);
+        });
+        ctrl->clickExport();
+    }
+    static void ok(VideoExportWindowControllerStandIn& d) { d.clickOK(); }
+    QStringList usage() const { return StandInCallLog::lines().filter("ExportGA("); }
+    std::string outputFileLine() const {
+        const auto lines = engine.log->matching("Encoder.SetOutputFile");
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    QTemporaryDir out;
+    std::shared_ptr<NRTimelineObject> clip;
+};
+
+TEST_F(ExportFlowTest, CancelLeavesThePlayerPausedAndCallsNothing) {
+    player().play();
+    runExport([](VideoExportWindowControllerStandIn& d) { d.clickCancel(); });
+    EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
+    EXPECT_EQ(engine.log->count("Encoder."), 0);
+    EXPECT_TRUE(usage().isEmpty());
+    EXPECT_TRUE(ctrl->exportWindowController);  // kept until the next export
+}
+
+TEST_F(ExportFlowTest, SameAsSourceExportsTheClipsSizeAndRateAndReportsUsage) {
+    runExport(ok, [&] {
+        EXPECT_FALSE(clip->enableChangeRenderSize());  // locked while encoding
+        encoder().reportState(KestEncoderState_Completed);
+    });
+    const QString path = out.path() + "/My Video.mp4";
+    EXPECT_EQ(QString::fromStdString(outputFileLine()),
+              QStringLiteral("Encoder.SetOutputFile(%1)").arg(path));
+    EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
+    EXPECT_EQ(usage(), QStringList{QStringLiteral("ExportGA(My Video.mp4, %1, 36, mp4, 20, "
+                                                  "1920*1080, 25.00, 0, 0)")
+                                       .arg(out.path())});
+    EXPECT_TRUE(clip->enableChangeRenderSize());
+}
+
+TEST_F(ExportFlowTest, ChosenSizeRateAndFormatAndTheNextFreeName) {
+    QFile taken(out.path() + "/My Video.mov");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    runExport(
+        [](VideoExportWindowControllerStandIn& d) {
+            d.formatPopUp->setCurrentText("MOV");
+            d.resolutionPopUp->setCurrentText("1280x720");
+            d.frameRatePopUp->setCurrentText("30 fps");
+            d.clickOK();
+        },
+        [&] { encoder().reportState(KestEncoderState_Completed); });
+    EXPECT_EQ(QString::fromStdString(outputFileLine()),
+              QStringLiteral("Encoder.SetOutputFile(%1/My Video-1.mov)").arg(out.path()));
+    EXPECT_EQ(usage(), QStringList{QStringLiteral("ExportGA(My Video-1.mov, %1, 36, mov, 20, "
+                                                  "1280*720, 30.00, 0, 0)")
+                                       .arg(out.path())});
+}
+
+TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
+    freeMiB = 35;  // the estimate is 36 MB
+    runExport(ok);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().front().contains("please free up 36.0 MB disk space"))
+        << alerts().front().toStdString();
+    EXPECT_EQ(engine.log->count("Encoder.Start()"), 0);
+    EXPECT_TRUE(usage().isEmpty());
+
+    freeMiB = 36;  // exactly enough
+    runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
+    EXPECT_EQ(alerts().size(), 1);
+    EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
+}
+
+TEST_F(ExportFlowTest, AFailedExportEndsTheRunAndReleasesTheRenderSize) {
+    runExport(ok, [&] { encoder().reportState(KestEncoderState_Failed); });
+    EXPECT_TRUE(clip->enableChangeRenderSize());
+    const QRectF rect = ctrl->calculatePlayerFrame();
+    EXPECT_EQ(clip->renderSize(), QSizeF(int(rect.width()), int(rect.height())));
+    // The next export works again.
+    runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
+    EXPECT_EQ(engine.log->count("Encoder.Start()"), 2);
+}
+
+TEST_F(ExportFlowTest, ImportsAskedForDuringTheExportWaitForItsEnd) {
+    const int before = importEnds();
+    runExport(
+        [&](VideoExportWindowControllerStandIn& d) {
+            ctrl->importLocalFiles({"/clips/next.mp4"});
+            EXPECT_EQ(ctrl->heldImportCount(), 1u);
+            d.clickOK();
+        },
+        [&] {
+            // Still held in the progress window: never inside the next run of the same flow.
+            EXPECT_EQ(ctrl->heldImportCount(), 1u);
+            EXPECT_EQ(ctrl->_timelineOject, clip);
+            encoder().reportState(KestEncoderState_Completed);
+        });
+    EXPECT_EQ(ctrl->heldImportCount(), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/next.mp4");
+
+    // Cancelled settings window: carried out once it has closed.
+    runExport([&](VideoExportWindowControllerStandIn& d) {
+        ctrl->importLocalFiles({"/clips/ride.mp4"});
+        d.clickCancel();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before + 1; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/ride.mp4");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The main window over the real engine with a generated clip: Play pre-renders behind the window
+// and then plays, and Export writes the file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "Modal/NRTimelineObject.h"
+#include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
+#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
+#include "Platform/MainQueue.h"
+#include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "support/FrameCodedClip.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
+    FrameCodedClip::Options options;
+    options.width = 640;
+    options.height = 360;
+    options.frames = 90;
+    const QString clip = QString::fromStdString(FrameCodedClip::make(options));
+    ASSERT_FALSE(clip.isEmpty());
+
+    OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
+    ctrl.showWindow();
+    ctrl.importLocalFiles({clip});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+
+    ctrl.startPreTreatment();  // returns once the pre-render window's run has ended
+    ASSERT_TRUE(ctrl._pretreatMentCtl);
+    EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
+    NRBasePlayer& player = *ctrl._playCtrl->_player;
+    EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+
+    TempDir out;
+    MainQueue::async([&] {
+        auto& dialog = *ctrl.exportWindowController;
+        dialog.folderField->setText(out.path());
+        dialog.resolutionPopUp->setCurrentText("640x360");
+        dialog.clickOK();
+    });
+    ctrl.clickExport();  // pauses, then returns once the progress window's run has ended
+    EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
+    EXPECT_TRUE(QFile::exists(out.path() + "/My Video.mp4"));
+    EXPECT_TRUE(ctrl._timelineOject->enableChangeRenderSize());
+}
+
+}  // namespace
