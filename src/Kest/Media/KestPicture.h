@@ -13,9 +13,14 @@
 namespace kest {
 
 struct KestPicture {
+    // Rows are padded to a multiple of this many bytes: the scaler's vector code writes whole
+    // blocks of pixels, past the last pixel of a row whose width is not a multiple of 16, and
+    // without the padding it would write past the end of the last row.
+    static constexpr int kRowAlign = 64;
+
     int width = 0;
     int height = 0;
-    int stride = 0;  // bytes per row, at least width * 4
+    int stride = 0;  // bytes per row, at least width * 4; the bytes past width * 4 are not picture
     std::vector<uint8_t> pixels;
 
     static KestPicture make(int width, int height) {
@@ -24,7 +29,7 @@ struct KestPicture {
             return p;
         p.width = width;
         p.height = height;
-        p.stride = width * 4;
+        p.stride = (width * 4 + kRowAlign - 1) / kRowAlign * kRowAlign;
         p.pixels.assign(static_cast<size_t>(p.stride) * height, 0);
         return p;
     }
@@ -35,7 +40,7 @@ struct KestPicture {
             return {};
         KestPicture p = make(frame.width(), frame.height());
         for (int y = 0; y < p.height; ++y)
-            std::copy_n(frame.plane(0) + static_cast<ptrdiff_t>(y) * frame.stride(0), p.stride,
+            std::copy_n(frame.plane(0) + static_cast<ptrdiff_t>(y) * frame.stride(0), p.width * 4,
                         p.row(y));
         return p;
     }
@@ -44,7 +49,15 @@ struct KestPicture {
     const uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride; }
     uint8_t* at(int x, int y) { return row(y) + x * 4; }
     const uint8_t* at(int x, int y) const { return row(y) + x * 4; }
-    bool operator==(const KestPicture&) const = default;
+    // Same size and the same pixels (row padding is not compared).
+    bool operator==(const KestPicture& o) const {
+        if (width != o.width || height != o.height)
+            return false;
+        for (int y = 0; y < height; ++y)
+            if (!std::equal(row(y), row(y) + width * 4, o.row(y)))
+                return false;
+        return true;
+    }
 };
 
 }  // namespace kest

@@ -24,8 +24,8 @@ class KestPicturePool : public std::enable_shared_from_this<KestPicturePool> {
         return std::shared_ptr<KestPicturePool>(new KestPicturePool());
     }
 
-    // A picture of this size (stride width x 4) whose pixels the caller writes in full before
-    // sharing it. Empty pixels for a size that is not positive.
+    // A picture of this size (rows padded as KestPicture::make pads them) whose pixels the caller
+    // writes in full before sharing it. Empty pixels for a size that is not positive.
     std::shared_ptr<KestPicture> get(int width, int height) {
         std::unique_ptr<KestPicture> pic;
         {

@@ -10,6 +10,7 @@
 
 #include "Kest/KestFixtures.h"
 #include "Kest/Media/KestFrameScaler.h"
+#include "Kest/Media/KestPicture.h"
 #include "Kest/Media/KestReverseReader.h"
 #include "support/TempDir.h"
 
@@ -190,6 +191,31 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
     EXPECT_EQ(f->height(), 180);
     EXPECT_EQ(f->planeCount(), 3);
     EXPECT_EQ(shown(f), 33);
+}
+
+// The scaler writes RGBA rows in whole blocks of pixels: at widths that are not a multiple of 16
+// it wrote past the end of the last row of a tightly packed picture (heap corruption in playback
+// from the preview copy at such player widths). Rows are padded, and the pictures stay exact.
+TEST(KestFrameSource, OddRenderWidthsStayInsideTheirPictures) {
+    for (int width : {840, 834, 66}) {
+        SCOPED_TRACE(width);
+        // A preview-copy-like source: JPEG pictures already at the size, converted unscaled.
+        FrameCodedClip::Options o = mjpegAvi();
+        o.width = width;
+        o.height = width * 9 / 16 / 2 * 2;
+        o.frames = 6;
+        for (const auto& size : {std::pair{width, o.height}, std::pair{width + 6, o.height}}) {
+            auto source = KestFrameSource::open(
+                probeOf(o), {size.first, size.second, KestPixelFormat::Rgba, 0});
+            ASSERT_TRUE(source);
+            for (int64_t f : {0, 1, 2, 5}) {
+                KestVideoFramePtr frame = source->frameAt(f);
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(frame->stride(0) % kest::KestPicture::kRowAlign, 0);
+                EXPECT_EQ(shown(frame), f);
+            }
+        }
+    }
 }
 
 TEST(KestFrameSource, ConvertsEachSourceRangeRight) {
