@@ -15,7 +15,8 @@ namespace {
 // Read through a volatile, so the compiler cannot see the null store and drop it.
 volatile std::uintptr_t g_nowhere = 0;
 
-[[gnu::noinline]] void crashHere() {
+// A real fault is the point here: the undefined-behaviour checker must not stop it first.
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void crashHere() {
     *reinterpret_cast<volatile int*>(g_nowhere) = 1;
 }
 

@@ -865,7 +865,9 @@ bool SpeedViewController::eventFilter(QObject* watched, QEvent* event) {
                     content->resize(w, content->height());
         }
     }
-    if (watched == _inSpeedTxtField && event->type() == QEvent::KeyPress) {
+    // The type first: a field being destroyed still sends events, and comparing it through the
+    // QPointer would cast a QObject that is no longer a QLineEdit.
+    if (event->type() == QEvent::KeyPress && watched == _inSpeedTxtField) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up)
             return controlTextViewDoCommandBySelector(_inSpeedTxtField, "moveUp:");
