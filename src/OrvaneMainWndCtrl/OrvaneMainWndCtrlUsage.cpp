@@ -7,6 +7,7 @@
 #include "Tools/QLCustomPopupButton.h"
 #include "Tools/TabSelectView.h"
 #include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 
 namespace {
