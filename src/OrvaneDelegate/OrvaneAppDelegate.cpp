@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "GoogleAnalytics/GoogleAnalytics.h"
 #include "Modal/CommonFunc.h"
 #include "Modal/OrvaneSetting.h"
 #include "Modal/OrvaneSettingEx.h"
@@ -18,7 +19,6 @@
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
 #include "Platform/Bundle.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/L10n.h"
@@ -211,6 +211,6 @@ void OrvaneAppDelegate::needImportFile(const QString& path) {
 
 void OrvaneAppDelegate::getMainAppName(const QString& name, const QString& language,
                                        const QString& version) {
-    GoogleAnalyticsStandIn::shared().setDataAnalyticsTrackerID(
-        QString::fromLatin1(kTrackingID), getPlatformSerialNumber(), name, version, language);
+    GoogleAnalytics::shared().setDataAnalyticsTrackerID(
+        GoogleAnalytics::trackingIdSetting(), getPlatformSerialNumber(), name, version, language);
 }

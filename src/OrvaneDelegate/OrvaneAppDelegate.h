@@ -23,9 +23,6 @@ class QMenu;
 class OrvaneAppDelegate : public QObject, public LosslessAndVekClientDelegate {
     Q_OBJECT
   public:
-    // The tracking id of the usage tracker (a setting of the tool).
-    static constexpr const char* kTrackingID = "UA-000000000-1";
-
     // Makes the main window controller, not its window. `client` is the link client the delegate
     // serves (the process's standard one unless a test gives its own); not owned.
     explicit OrvaneAppDelegate(LosslessAndVekClient* client = nullptr);

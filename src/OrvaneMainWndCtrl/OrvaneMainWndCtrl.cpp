@@ -18,8 +18,6 @@
 #include "OrvaneMainWndCtrl/OVEditViewCtrl.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
 #include "Platform/NotificationCenter.h"
@@ -29,6 +27,9 @@
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLUsefulFunctions.h"
 #include "Tools/ShellArtwork.h"
+#include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/TuningColor/TuningColorController.h"
 
 Q_LOGGING_CATEGORY(lcMainWnd, "orvane.mainwindow")
 
@@ -105,6 +106,8 @@ OrvaneMainWndCtrl::~OrvaneMainWndCtrl() {
     exportWindowController.reset();
     _speedViewCtr.reset();
     _repairViewCtr.reset();
+    if (_tuningColorController)
+        _tuningColorController->delegate = nullptr;
     _tuningColorController.reset();
     _filmStripCtrl.reset();
     _editCtrl.reset();
@@ -344,13 +347,13 @@ void OrvaneMainWndCtrl::initEditViewCtroller() {
 
 void OrvaneMainWndCtrl::initTuningColorController() {
     _tuningColorController =
-        std::make_unique<TuningColorControllerStandIn>(QStringLiteral("TuningColorController"));
+        std::make_unique<TuningColorController>(QStringLiteral("TuningColorController"));
     _tuningColorController->loadView();
     _tuningColorController->delegate = this;
 }
 
 void OrvaneMainWndCtrl::initRepairViewController() {
-    _repairViewCtr = std::make_unique<RepairViewControllerStandIn>(QStringLiteral("RepairView"));
+    _repairViewCtr = std::make_unique<RepairViewController>(QStringLiteral("RepairView"));
     _repairViewCtr->loadView();
 }
 

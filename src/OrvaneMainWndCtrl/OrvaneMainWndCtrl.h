@@ -18,12 +18,13 @@
 #include "OrvaneMainWndCtrl/StandIns/FilmStripViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayerViewCtrlDelegateStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/SpeedViewControllerStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/TuningColorControllerStandIn.h"
 #include "Platform/WindowController.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "ViewController/TuningColor/VekTuningColorDelegate.h"
 
+struct ExportUsageEdits;
 class ImportWndController;
 class NRMediaObject;
 class NRRenderTaskManage;
@@ -32,8 +33,9 @@ class OVEditViewCtrl;
 class OVPlayViewCtrlStandIn;
 class OVTimelineConverter;
 class PreTreatmentWndCtl;
-class RepairViewControllerStandIn;
-class VideoExportWindowControllerStandIn;
+class RepairViewController;
+class TuningColorController;
+class VideoExportWindowController;
 struct Notification;
 
 // The controller of the tool's one main window and the hub of the open clip. It owns the preview
@@ -51,7 +53,7 @@ class OrvaneMainWndCtrl : public WindowController,
                           public OVPlayerViewCtrlDelegateStandIn,
                           public NRRenderTaskManageDelegate,
                           public SpeedViewControllerDelegateStandIn,
-                          public VekTuningColorDelegateStandIn,
+                          public VekTuningColorDelegate,
                           public FilmStripViewCtrlDelegateStandIn,
                           public PreTreatmentWndCtlDelegate {
     Q_OBJECT
@@ -134,6 +136,9 @@ class OrvaneMainWndCtrl : public WindowController,
                                       double destDuration, const QString& destResilution,
                                       const QString& destFramerate, int32_t destFreezeCount,
                                       int32_t speedMarkCount);
+    // What the repair, speed and colour panels show now, for the export usage report; a panel
+    // that is not there leaves its fields unset.
+    ExportUsageEdits exportUsageEdits() const;
 
     // Whether the player controller's player is playing.
     bool isPlaying() const;
@@ -162,10 +167,10 @@ class OrvaneMainWndCtrl : public WindowController,
     std::unique_ptr<OVPlayViewCtrlStandIn> _playCtrl;
     std::unique_ptr<OVEditViewCtrl> _editCtrl;
     std::unique_ptr<FilmStripViewCtrlStandIn> _filmStripCtrl;
-    std::unique_ptr<TuningColorControllerStandIn> _tuningColorController;
-    std::unique_ptr<RepairViewControllerStandIn> _repairViewCtr;
+    std::unique_ptr<TuningColorController> _tuningColorController;
+    std::unique_ptr<RepairViewController> _repairViewCtr;
     std::unique_ptr<SpeedViewControllerStandIn> _speedViewCtr;
-    std::unique_ptr<VideoExportWindowControllerStandIn> exportWindowController;
+    std::unique_ptr<VideoExportWindowController> exportWindowController;
     std::unique_ptr<OVTimelineConverter> _convertObj;
     std::shared_ptr<NRTimelineObject> _timelineOject;
     std::unique_ptr<ImportWndController> _importProgressWndCtr;

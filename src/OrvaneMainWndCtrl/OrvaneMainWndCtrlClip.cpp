@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include "GoogleAnalytics/ImportGADataCollect.h"
 #include "ImportProgress/ImportWndController.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/NRRenderTaskManage.h"
@@ -13,14 +14,14 @@
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
 #include "Platform/L10n.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SheetHost.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/TuningColor/TuningColorController.h"
 
 bool OrvaneMainWndCtrl::isPlaying() const {
     return _playCtrl && _playCtrl->_player &&
@@ -124,8 +125,9 @@ void OrvaneMainWndCtrl::fileImportFinishedWithObjects(
 }
 
 void OrvaneMainWndCtrl::dataCollectWithFailedFiles(const QStringList& failedFiles) {
-    ImportGADataCollectStandIn::sharedInstance().collectImportFileFinishInfo(1, _timelineOject);
-    ImportGADataCollectStandIn::sharedInstance().collectImportFileFailed(1, failedFiles);
+    ImportGADataCollect& collect = ImportGADataCollect::sharedInstance();
+    collect.collectImportFileFinishInfo(1, _timelineOject.get());
+    collect.collectImportFileFailed(1, QVariant(failedFiles).toList());
 }
 
 // ---- Binding and release ----
@@ -137,12 +139,8 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
     const QRectF rect = calculatePlayerFrame();
     if (obj)
         obj->setRenderSize(rect.size());
-    if (_repairViewCtr) {
-        _repairViewCtr->_defishTabEnable = false;
-        _repairViewCtr->_timelineObj = obj;
-        _repairViewCtr->getAboutRepairValue();
-        _repairViewCtr->_repairSelectView->reloadData();
-    }
+    if (_repairViewCtr)
+        _repairViewCtr->setRepairMediaObj(obj);
     if (_speedViewCtr) {
         _speedViewCtr->_timelineObj = obj;
         _speedViewCtr->getAboutSpeedValue();
@@ -166,12 +164,8 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
 
 void OrvaneMainWndCtrl::releaseTimelineObject() {
     _timelineOject.reset();
-    if (_repairViewCtr) {
-        _repairViewCtr->_defishTabEnable = false;
-        _repairViewCtr->_timelineObj.reset();
-        _repairViewCtr->getAboutRepairValue();
-        _repairViewCtr->_repairSelectView->reloadData();
-    }
+    if (_repairViewCtr)
+        _repairViewCtr->setRepairMediaObj(nullptr);
     if (_speedViewCtr) {
         _speedViewCtr->_timelineObj.reset();
         _speedViewCtr->getAboutSpeedValue();

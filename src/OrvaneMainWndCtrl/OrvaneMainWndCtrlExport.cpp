@@ -1,5 +1,7 @@
 // The export flow: the settings window, the output path and parameters, the free-space check,
 // the usage report and the progress window.
+#include <QLineEdit>
+
 #include "Modal/CommonFunc.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
@@ -7,17 +9,15 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/ExportProgressWindowControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
+#include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
+#include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 
 namespace {
-
-const QString kSameAsSource = QStringLiteral("Same as Source");
 
 // Centres `window` on the main window's frame; nothing when either is missing.
 void centreOn(QWidget* window, const QRectF& mainFrame) {
@@ -41,13 +41,13 @@ void OrvaneMainWndCtrl::doExportWindow() {
 void OrvaneMainWndCtrl::exportFlow() {
     const QRectF mainFrame = window_ ? QRectF(window_->frameGeometry()) : QRectF();
 
-    exportWindowController = std::make_unique<VideoExportWindowControllerStandIn>(
-        QStringLiteral("VideoExportWindowController"));
-    VideoExportWindowControllerStandIn* dialog = exportWindowController.get();
+    // The settings window, kept until the next export.
+    exportWindowController = std::make_unique<VideoExportWindowController>();
+    VideoExportWindowController* dialog = exportWindowController.get();
     dialog->loadWindow();
     centreOn(dialog->window(), mainFrame);
     dialog->fileNameTextFiled->setText(QStringLiteral("My Video"));
-    dialog->_videoConvertMode = VideoExportWindowControllerStandIn::kVekConvertMode;
+    dialog->_videoConvertMode = kVekConvertMode;
     if (_timelineOject)
         dialog->_sourceResolution = _timelineOject->resolution();
     dialog->loadFrameRatePopButtonMenu();
@@ -57,31 +57,36 @@ void OrvaneMainWndCtrl::exportFlow() {
         return;
 
     pauseIfPlaying();
-    auto progress = std::make_shared<ExportProgressWindowControllerStandIn>(
-        QStringLiteral("ExportProgressWindowController"));
+    const QString folder = *dialog->outPutSaveFolderPath;
+    // Asked once: the free name must be the one both the encoder and the progress window use.
+    const QString baseName = dialog->getExportFileName();
+    const QString extension = dialog->selectedFormatExtension();
+    const QString outputPath = ExportPlan::outputPath(folder, baseName, extension);
+    const QSizeF size = dialog->selectedResolution();
+    const double frameRate = dialog->selectedFramerate();
+
+    auto progress = std::make_shared<ExportProgressWindowController>();
     progress->loadWindow();
     centreOn(progress->window(), mainFrame);
-
-    const QString folder = *dialog->outPutSaveFolderPath;
-    const QString extension = ExportPlan::extensionFor(dialog->_formatStringValue);
-    const QString outputPath =
-        ExportPlan::outputPath(folder, dialog->getExportFileName(), extension);
-    const QSizeF size =
-        dialog->getResolutionStringToSize(dialog->_resolutionStringValue.value_or(kSameAsSource));
-    const double frameRate =
-        dialog->getFrameRateStringToDouble(dialog->_framerateStringValue.value_or(kSameAsSource));
-
-    progress->_losslessCopyConverter = _convertObj.get();
     if (_convertObj) {
-        _convertObj->setConvertDelegate(progress);
+        progress->setLosslessCopyConverter(_convertObj.get());
         _convertObj->setOutput(outputPath);
         // Always given, also empty: the previous export's parameters must not carry over.
         _convertObj->setEncodeParams(ExportPlan::encodeParams(frameRate, size));
     }
 
+    // Whatever the outcome from here on, the clip follows the player's size again afterwards.
+    const auto releaseRenderSize = [this] {
+        if (_timelineOject) {
+            _timelineOject->setEnableChangeRenderSize(true);
+            _timelineOject->setRenderSize(calculatePlayerFrame().size());
+        }
+    };
+
     const SpaceCheck space = isEnoughSpaceForExport(folder);
     if (!space.enough) {
         beginSheetModalForNotEnoughSpace(space.exportSize);
+        releaseRenderSize();
         return;
     }
 
@@ -95,19 +100,15 @@ void OrvaneMainWndCtrl::exportFlow() {
         _timelineOject ? _timelineOject->markInfoCount() : 0);
 
     progress->_outputFilePath = folder;
-    progress->_outputFileName = QStringLiteral("%1.%2").arg(dialog->getExportFileName(), extension);
+    progress->_outputFileName = baseName + QLatin1Char('.') + extension;
     progress->doSameThing = dialog->_doSameThing;
     progress->videoConvertMode = dialog->_videoConvertMode;
 
     if (_convertObj)
         _convertObj->start();
+    // Ends by every way an export ends; the progress window's state tells which.
     ModalRunner::current().runModalForWindow(progress->window());
-
-    // Whatever the outcome, the clip follows the player's size again.
-    if (_timelineOject) {
-        _timelineOject->setEnableChangeRenderSize(true);
-        _timelineOject->setRenderSize(calculatePlayerFrame().size());
-    }
+    releaseRenderSize();
     progress.reset();
 }
 

@@ -10,19 +10,20 @@
 #include <QTest>
 #include <thread>
 
+#include "GoogleAnalytics/UsageTestSupport.h"
 #include "Modal/CommonFunc.h"
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneDelegate/MainMenu.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/Bundle.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PropertyList.h"
 #include "Platform/SheetHost.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Process/LosslessAndVekClient.h"
+#include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 #include "support/FakeKestFactory.h"
 #include "support/FakeSheetHost.h"
 #include "support/FakeWorkspace.h"
@@ -162,17 +163,22 @@ TEST_F(DelegateTest, TheEditorsImportRequestIsCarriedOutOnTheMainThread) {
     EXPECT_FALSE(main()._convertObj);
 }
 
-TEST_F(DelegateTest, EveryNameMessageStartsTheTrackerAgain) {
-    auto& tracker = GoogleAnalyticsStandIn::shared();
-    const int before = tracker.setUps;
+TEST_F(DelegateTest, EveryNameMessageStartsTheTrackerAgainWithTheTrackingIdSetting) {
+    UsageRecordingScope usage(false);
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("UA-222222222-2"),
+                                                   GoogleAnalytics::kTrackingIdKey);
     delegate->getMainAppName("Quenlow Vantrel", "en_us", "8.0.0");
+    ASSERT_TRUE(GoogleAnalytics::shared().tracker());
+    EXPECT_EQ(GoogleAnalytics::shared().tracker()->appName, "Quenlow Vantrel");
     delegate->getMainAppName("Other", "de", "9.1");
-    EXPECT_EQ(tracker.setUps, before + 2);
-    EXPECT_EQ(tracker.tracker.trackerID, OrvaneAppDelegate::kTrackingID);
-    EXPECT_EQ(tracker.tracker.clientID, getPlatformSerialNumber());
-    EXPECT_EQ(tracker.tracker.appName, "Other");
-    EXPECT_EQ(tracker.tracker.appVersion, "9.1");
-    EXPECT_EQ(tracker.tracker.currentLanguage, "de");
+    const std::optional<UsageTrackerInfo> tracker = GoogleAnalytics::shared().tracker();
+    UserDefaults::standardUserDefaults().removeObject(GoogleAnalytics::kTrackingIdKey);
+    ASSERT_TRUE(tracker);
+    EXPECT_EQ(tracker->trackingId, "UA-222222222-2");
+    EXPECT_EQ(tracker->clientId, getPlatformSerialNumber());
+    EXPECT_EQ(tracker->appName, "Other");
+    EXPECT_EQ(tracker->appVersion, "9.1");
+    EXPECT_EQ(tracker->language, "de");
 }
 
 TEST_F(DelegateTest, ExportFromTheMenuPausesPlaybackFirst) {
@@ -182,7 +188,7 @@ TEST_F(DelegateTest, ExportFromTheMenuPausesPlaybackFirst) {
     player.play();
     MainQueue::async([&] {
         EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
-        main().exportWindowController->clickCancel();
+        main().exportWindowController->clickCancelButton();
     });
     delegate->exportFile();
     EXPECT_TRUE(main().exportWindowController);

@@ -1,5 +1,5 @@
-// The main window controller over the fake engine and its stand-in parts: set-up, binding,
-// release, the edit notifications, held imports, pre-render and the export flow.
+// The main window controller over the fake engine with its parts: set-up, binding, release, the
+// edit notifications, held imports, pre-render, the export flow and its usage report.
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +9,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "GoogleAnalytics/UsageTestSupport.h"
 #include "Kest/Runtime/KestKey.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/StandInCallLog.h"
-#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SheetHost.h"
+#include "Platform/UserDefaults.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "Tools/ImageButton.h"
+#include "Tools/QLCustomPopupButton.h"
+#include "Tools/TabSelectView.h"
+#include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
+#include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/TuningColor/TuningColorController.h"
+#include "ViewController/TuningColor/VekSilderView.h"
 #include "support/FakeKestFactory.h"
 #include "support/FakeSheetHost.h"
 
@@ -40,6 +48,7 @@ class MainWndTest : public ::testing::Test {
             t.properties->putInt(KestKey::Codec::Video::kBitrate, 12'000'000);
             t.markBook->sourceDuration = 500;
             t.markBook->renderDuration = 500;  // 20 s: an estimate of 36 MB
+            t.lightRoom->temperature = 11500;  // neutral, as the engine starts
         });
         StandInCallLog::setRecording(true);
         StandInCallLog::clear();
@@ -54,8 +63,19 @@ class MainWndTest : public ::testing::Test {
         StandInCallLog::setRecording(false);
     }
 
-    static int importEnds() {
-        return int(StandInCallLog::lines().filter("ImportGA.collectImportFileFailed").size());
+    // Import ends seen, by the usage events each end sends (a count of successes and failures).
+    int importEnds() const {
+        int ends = 0;
+        for (const QString& event : usage.sink->events())
+            ends += event.contains("|SuccessCount|") || event.contains("|FailedCount|");
+        return ends;
+    }
+    QStringList usageEvents(const QString& category) const {
+        QStringList out;
+        for (const QString& event : usage.sink->events())
+            if (event.startsWith(category + "|"))
+                out << event;
+        return out;
     }
     // Imports and waits until the end report has been handled.
     void importAndWait(const QStringList& paths) {
@@ -88,6 +108,7 @@ class MainWndTest : public ::testing::Test {
     }
 
     FakeKestEngine engine;
+    UsageRecordingScope usage;
     std::unique_ptr<OrvaneMainWndCtrl> ctrl;
     float freeMiB = 100000;
     size_t alertsBefore = 0;
@@ -96,11 +117,12 @@ class MainWndTest : public ::testing::Test {
 // ---- Set-up ----
 
 TEST_F(MainWndTest, SetUpMakesThePartsInOrderAndShowsFixWithNoClip) {
-    EXPECT_EQ(
-        logged({".loadView()", "Player.loadView", "FilmStrip.loadView", "Color.loadView",
-                "Repair.loadView", "Speed.loadView"}),
-        (std::vector<std::string>{"Player.loadView()", "FilmStrip.loadView()", "Color.loadView()",
-                                  "Repair.loadView()", "Speed.loadView()"}));
+    EXPECT_EQ(logged({".loadView()", "Player.loadView", "FilmStrip.loadView", "Speed.loadView"}),
+              (std::vector<std::string>{"Player.loadView()", "FilmStrip.loadView()",
+                                        "Speed.loadView()"}));
+    EXPECT_TRUE(ctrl->_repairViewCtr->isViewLoaded());
+    EXPECT_TRUE(ctrl->_tuningColorController->isViewLoaded());
+    EXPECT_EQ(ctrl->_tuningColorController->delegate, ctrl.get());
     EXPECT_EQ(ctrl->windowTitle(), kTool);
     EXPECT_TRUE(ctrl->pageFixButton->isChecked());
     EXPECT_FALSE(ctrl->pageSpeedButton->isChecked());
@@ -124,8 +146,13 @@ TEST_F(MainWndTest, SetUpMakesThePartsInOrderAndShowsFixWithNoClip) {
     EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_speedViewCtr->view());
     EXPECT_TRUE(ctrl->pageSpeedButton->isChecked());
     EXPECT_FALSE(ctrl->pageFixButton->isChecked());
+    ctrl->clickColorTuning();
+    EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_tuningColorController->view());
+    EXPECT_TRUE(ctrl->_tuningColorController->view()->isVisibleTo(ctrl->window()));
+    EXPECT_FALSE(ctrl->_speedViewCtr->view()->isVisibleTo(ctrl->window()));
     ctrl->clickRepairVideo();
     EXPECT_EQ(ctrl->_boxView->contentView(), ctrl->_repairViewCtr->view());
+    EXPECT_TRUE(ctrl->_repairViewCtr->view()->isVisibleTo(ctrl->window()));
 }
 
 TEST_F(MainWndTest, ResizingThePlayAreaMovesThePlayerAndTheClipsRenderSize) {
@@ -149,20 +176,23 @@ TEST_F(MainWndTest, ResizingThePlayAreaMovesThePlayerAndTheClipsRenderSize) {
 TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
     StandInCallLog::clear();
     importAndWait({"/clips/ride.mp4"});
-    EXPECT_EQ(logged({"Repair.getAbout", "Repair._repair", "Speed.getAbout", "Speed._speed",
-                      "FilmStrip.mediaObj", "Player.setPlayerMediaResource", "Color.setColor",
-                      "ImportGA."}),
+    EXPECT_EQ(logged({"Speed.getAbout", "Speed._speed", "FilmStrip.mediaObj",
+                      "Player.setPlayerMediaResource"}),
               (std::vector<std::string>{
-                  "Repair.getAboutRepairValue(clip)", "Repair._repairSelectView.reloadData()",
                   "Speed.getAboutSpeedValue(clip)", "Speed.getAboutFreezeFrameValue(clip)",
                   "Speed._speedSelectView.reloadData()", "FilmStrip.mediaObj(clip)",
-                  "Player.setPlayerMediaResource(clip)", "Color.setColorTuningMediaObj(clip)",
-                  "ImportGA.collectImportFileFinishInfo(1, clip)",
-                  "ImportGA.collectImportFileFailed(1, [])"}));
+                  "Player.setPlayerMediaResource(clip)"}));
+    // The import's usage: the clip's facts, ending with the success count; no failure events.
+    const QStringList imported = usageEvents("Orvane Import");
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_EQ(imported.front(), "Orvane Import|FileFormat|mp4");
+    EXPECT_EQ(imported.back(), "Orvane Import|SuccessCount|-");
+    EXPECT_TRUE(usageEvents("Orvane Import Failed").isEmpty());
     const auto& clip = ctrl->_timelineOject;
     ASSERT_TRUE(clip);
     EXPECT_EQ(ctrl->_repairViewCtr->_timelineObj, clip);
     EXPECT_FALSE(ctrl->_repairViewCtr->_defishTabEnable);
+    EXPECT_TRUE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     EXPECT_EQ(ctrl->_playCtrl->_mediaObj, clip);
     // The task is held (not started), the render size is the player rectangle, the player went
     // to frame 0 after getting the clip, and the colour panel switched the LUT on.
@@ -186,7 +216,9 @@ TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {
     importAndWait({"/clips/a.mp4", "/clips/b.mp4", "/clips/c.mp4"});
     EXPECT_EQ(openPath(), "/clips/b.mp4");
     EXPECT_TRUE(
-        StandInCallLog::lines().contains("ImportGA.collectImportFileFailed(1, [/clips/a.mp4])"));
+        usageEvents("Orvane Import Failed").contains("Orvane Import Failed|FilePath|/clips/a.mp4"));
+    EXPECT_EQ(usageEvents("Orvane Import Failed").filter("|FailedCount|").size(), 1);
+    EXPECT_EQ(usageEvents("Orvane Import").filter("|SuccessCount|").size(), 1);
 }
 
 // An import that opens nothing binds no clip: it must not drop the converter (which would make
@@ -201,7 +233,7 @@ TEST_F(MainWndTest, AnImportThatOpensNothingReleasesTheClipAndLaterImportsStillW
     EXPECT_FALSE(ctrl->_repairViewCtr->_timelineObj);
     EXPECT_FALSE(ctrl->_speedViewCtr->_timelineObj);
     EXPECT_FALSE(ctrl->_filmStripCtrl->mediaObj());
-    EXPECT_TRUE(StandInCallLog::lines().contains("Color.setColorTuningMediaObj(none)"));
+    EXPECT_FALSE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     EXPECT_FALSE(ctrl->_exportBtn->isEnabled());
     EXPECT_FALSE(ctrl->_clearBtn->isEnabled());
     EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
@@ -281,14 +313,14 @@ TEST_F(MainWndTest, PlayerReportsMoveThePlayheadAndEnablePanelsByPlayingState) {
     ctrl->playerProgressIsChanged(50.9);
     EXPECT_EQ(ctrl->_filmStripCtrl->currentTime(), ctrl->_timelineOject->frameIndexsToTime(50));
     EXPECT_EQ(ctrl->_speedViewCtr->currentFrameIndex(), 50);
-    EXPECT_FALSE(ctrl->_repairViewCtr->isEnabled());
+    EXPECT_FALSE(ctrl->_repairViewCtr->_repairSelectView->isEnable());
     EXPECT_FALSE(ctrl->_speedViewCtr->isEnabled());
-    EXPECT_FALSE(ctrl->_tuningColorController->isEnabled());
+    EXPECT_FALSE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     player().pause();
     ctrl->playerStopped();
-    EXPECT_TRUE(ctrl->_repairViewCtr->isEnabled());
+    EXPECT_TRUE(ctrl->_repairViewCtr->_repairSelectView->isEnable());
     EXPECT_TRUE(ctrl->_speedViewCtr->isEnabled());
-    EXPECT_TRUE(ctrl->_tuningColorController->isEnabled());
+    EXPECT_TRUE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     EXPECT_GT(ctrl->getMarkFrameLengthValue(), 0);
 }
 
@@ -373,32 +405,52 @@ TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
 
 // ---- Export ----
 
+// Picks the item titled `title` as the user does.
+void choose(QLCustomPopupButton* popUp, const QString& title) {
+    const int index = popUp->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+}
+
 class ExportFlowTest : public MainWndTest {
   protected:
     void SetUp() override {
         MainWndTest::SetUp();
         ASSERT_TRUE(out.isValid());
+        // Each export starts from the settings window's defaults, not the previous test's.
+        for (const char* key : {kSelectdResolutionKey, kSelectdFrameRateKey, kSelectdFormatKey,
+                                AfterConvertFinishedDoSameThingKey})
+            UserDefaults::standardUserDefaults().removeObject(QString::fromLatin1(key));
         importAndWait({"/clips/ride.mp4"});
         clip = ctrl->_timelineOject;
         StandInCallLog::clear();
+        usage.sink->records.clear();
         engine.log->clear();
     }
-    // Runs the export; `inSettings` acts in the settings window, `inProgress` (when given) in the
-    // progress window.
-    void runExport(std::function<void(VideoExportWindowControllerStandIn&)> inSettings,
+    // Runs the export into `out`; `inSettings` acts in the settings window, `inProgress` (when
+    // given) in the progress window.
+    void runExport(std::function<void(VideoExportWindowController&)> inSettings,
                    std::function<void()> inProgress = {}) {
         MainQueue::async([this, inSettings, inProgress] {
             ASSERT_TRUE(ctrl->exportWindowController);
             auto& dialog = *ctrl->exportWindowController;
-            dialog.folderField->setText(out.path());
+            dialog.outPutSaveFolderPath = out.path();
             if (inProgress)
                 MainQueue::async(inProgress);
             inSettings(dialog);
         });
         ctrl->clickExport();
     }
-    static void ok(VideoExportWindowControllerStandIn& d) { d.clickOK(); }
-    QStringList usage() const { return StandInCallLog::lines().filter("ExportGA("); }
+    static void ok(VideoExportWindowController& d) { d.OKButton->click(); }
+    // The export report's facts, "action|label" in the order sent; empty when none was sent.
+    QStringList reportedFacts() const {
+        QStringList facts;
+        for (const QString& event : usageEvents("Orvane Export"))
+            if (event.contains("|Export_File") || event.contains("|Export_Video"))
+                facts << event.section('|', 1);
+        return facts;
+    }
     std::string outputFileLine() const {
         const auto lines = engine.log->matching("Encoder.SetOutputFile");
         return lines.empty() ? std::string() : lines.back();
@@ -410,26 +462,35 @@ class ExportFlowTest : public MainWndTest {
 
 TEST_F(ExportFlowTest, CancelLeavesThePlayerPausedAndCallsNothing) {
     player().play();
-    runExport([](VideoExportWindowControllerStandIn& d) { d.clickCancel(); });
+    runExport([](VideoExportWindowController& d) { d.cancleButton->click(); });
     EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
     EXPECT_EQ(engine.log->count("Encoder."), 0);
-    EXPECT_TRUE(usage().isEmpty());
+    EXPECT_TRUE(usage.sink->events().empty());
     EXPECT_TRUE(ctrl->exportWindowController);  // kept until the next export
 }
 
 TEST_F(ExportFlowTest, SameAsSourceExportsTheClipsSizeAndRateAndReportsUsage) {
     runExport(ok, [&] {
         EXPECT_FALSE(clip->enableChangeRenderSize());  // locked while encoding
+        // The report went out before the encoder started.
+        EXPECT_EQ(usageEvents("Module Export"), QStringList{"Module Export|ExportOrvaneTool|-"});
         encoder().reportState(KestEncoderState_Completed);
     });
     const QString path = out.path() + "/My Video.mp4";
     EXPECT_EQ(QString::fromStdString(outputFileLine()),
               QStringLiteral("Encoder.SetOutputFile(%1)").arg(path));
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
-    EXPECT_EQ(usage(), QStringList{QStringLiteral("ExportGA(My Video.mp4, %1, 36, mp4, 20, "
-                                                  "1920*1080, 25.00, 0, 0)")
-                                       .arg(out.path())});
+    EXPECT_EQ(reportedFacts(),
+              (QStringList{"Export_FileName|My Video.mp4", "Export_FilePath|" + out.path(),
+                           "Export_FileSize|36 M", "Export_FileSizeRange|0M~100M",
+                           "Export_FileFormat|mp4", "Export_FileDuration|0.33 min",
+                           "Export_FileDurationRange|0~15min", "Export_VideoResolution|1920*1080",
+                           "Export_VideoFramerate|25.00"}));
+    // No edits: no edit events.
+    EXPECT_EQ(usageEvents("Orvane Edits"), QStringList());
     EXPECT_TRUE(clip->enableChangeRenderSize());
+    // The finished export was announced (the progress window's own ending).
+    EXPECT_TRUE(alerts().contains("Congratulations!")) << alerts().join(" / ").toStdString();
 }
 
 TEST_F(ExportFlowTest, ChosenSizeRateAndFormatAndTheNextFreeName) {
@@ -437,18 +498,41 @@ TEST_F(ExportFlowTest, ChosenSizeRateAndFormatAndTheNextFreeName) {
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
     runExport(
-        [](VideoExportWindowControllerStandIn& d) {
-            d.formatPopUp->setCurrentText("MOV");
-            d.resolutionPopUp->setCurrentText("1280x720");
-            d.frameRatePopUp->setCurrentText("30 fps");
-            d.clickOK();
+        [](VideoExportWindowController& d) {
+            choose(d.formatPopButton, "MOV");
+            choose(d.resolutionPopButton, "1280x720");
+            choose(d.frameRatePopButton, "30 fps");
+            d.OKButton->click();
         },
         [&] { encoder().reportState(KestEncoderState_Completed); });
     EXPECT_EQ(QString::fromStdString(outputFileLine()),
               QStringLiteral("Encoder.SetOutputFile(%1/My Video-1.mov)").arg(out.path()));
-    EXPECT_EQ(usage(), QStringList{QStringLiteral("ExportGA(My Video-1.mov, %1, 36, mov, 20, "
-                                                  "1280*720, 30.00, 0, 0)")
-                                       .arg(out.path())});
+    const QStringList facts = reportedFacts();
+    EXPECT_TRUE(facts.contains("Export_FileName|My Video-1.mov"));
+    EXPECT_TRUE(facts.contains("Export_FileFormat|mov"));
+    EXPECT_TRUE(facts.contains("Export_VideoResolution|1280*720"));
+    EXPECT_TRUE(facts.contains("Export_VideoFramerate|30.00"));
+}
+
+// What the repair and colour panels show at the export is what the report's edit events say.
+TEST_F(ExportFlowTest, TheReportCarriesTheRepairAndColourPanelsEdits) {
+    RepairViewController& repair = *ctrl->_repairViewCtr;
+    repair.setDefishTabEnable(true);
+    ASSERT_GT(repair._defishPopButton->count(), 1);
+    {
+        const QSignalBlocker quiet(repair._defishPopButton);
+        repair._defishPopButton->setCurrentIndex(1);
+    }
+    const QString profile = repair._defishPopButton->currentText();
+    clip->setEditParam(QVariant(1), QString::fromLatin1(OVEnabledStabilityKey));
+    clip->setEditParam(QVariant(1), QString::fromLatin1(OVEnableDenoiseKey));
+    ctrl->_tuningColorController->_brightnessSlider->setIntValue(12);
+
+    runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
+    EXPECT_TRUE(usageEvents("Orvane Export").contains("Orvane Export|Model|" + profile));
+    EXPECT_EQ(usageEvents("Orvane Edits"),
+              (QStringList{"Orvane Edits|LensCorrection|-", "Orvane Edits|Stabilization|-",
+                           "Orvane Edits|AudioDenoise|-", "Orvane Edits|ColorTuning|-"}));
 }
 
 TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
@@ -458,11 +542,12 @@ TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
     EXPECT_TRUE(alerts().front().contains("please free up 36.0 MB disk space"))
         << alerts().front().toStdString();
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 0);
-    EXPECT_TRUE(usage().isEmpty());
+    EXPECT_TRUE(usage.sink->events().empty());
+    EXPECT_TRUE(clip->enableChangeRenderSize());
 
     freeMiB = 36;  // exactly enough
     runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
-    EXPECT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().filter("please free up").size(), 1);
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
 }
 
@@ -471,6 +556,7 @@ TEST_F(ExportFlowTest, AFailedExportEndsTheRunAndReleasesTheRenderSize) {
     EXPECT_TRUE(clip->enableChangeRenderSize());
     const QRectF rect = ctrl->calculatePlayerFrame();
     EXPECT_EQ(clip->renderSize(), QSizeF(int(rect.width()), int(rect.height())));
+    EXPECT_FALSE(alerts().contains("Congratulations!"));
     // The next export works again.
     runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 2);
@@ -479,10 +565,10 @@ TEST_F(ExportFlowTest, AFailedExportEndsTheRunAndReleasesTheRenderSize) {
 TEST_F(ExportFlowTest, ImportsAskedForDuringTheExportWaitForItsEnd) {
     const int before = importEnds();
     runExport(
-        [&](VideoExportWindowControllerStandIn& d) {
+        [&](VideoExportWindowController& d) {
             ctrl->importLocalFiles({"/clips/next.mp4"});
             EXPECT_EQ(ctrl->heldImportCount(), 1u);
-            d.clickOK();
+            d.OKButton->click();
         },
         [&] {
             // Still held in the progress window: never inside the next run of the same flow.
@@ -495,9 +581,9 @@ TEST_F(ExportFlowTest, ImportsAskedForDuringTheExportWaitForItsEnd) {
     EXPECT_EQ(openPath(), "/clips/next.mp4");
 
     // Cancelled settings window: carried out once it has closed.
-    runExport([&](VideoExportWindowControllerStandIn& d) {
+    runExport([&](VideoExportWindowController& d) {
         ctrl->importLocalFiles({"/clips/ride.mp4"});
-        d.clickCancel();
+        d.cancleButton->click();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before + 1; }, 10000));
     EXPECT_EQ(openPath(), "/clips/ride.mp4");

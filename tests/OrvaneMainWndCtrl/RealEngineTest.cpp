@@ -8,9 +8,11 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/MainQueue.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "Tools/ImageButton.h"
+#include "Tools/QLCustomPopupButton.h"
+#include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 
@@ -39,9 +41,14 @@ TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
     TempDir out;
     MainQueue::async([&] {
         auto& dialog = *ctrl.exportWindowController;
-        dialog.folderField->setText(out.path());
-        dialog.resolutionPopUp->setCurrentText("640x360");
-        dialog.clickOK();
+        dialog.outPutSaveFolderPath = out.path();
+        for (auto [popUp, title] :
+             {std::pair{dialog.formatPopButton.data(), "MP4"},
+              std::pair{dialog.resolutionPopButton.data(), "Same as Source"}}) {
+            popUp->setCurrentIndex(popUp->findText(title));
+            emit popUp->activated(popUp->currentIndex());
+        }
+        dialog.OKButton->click();
     });
     ctrl.clickExport();  // pauses, then returns once the progress window's run has ended
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
