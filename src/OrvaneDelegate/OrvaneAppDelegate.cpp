@@ -17,7 +17,6 @@
 #include "OrvaneDelegate/MainMenu.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
 #include "Platform/Bundle.h"
 #include "Platform/CrashReporter.h"
@@ -28,6 +27,7 @@
 #include "Platform/Workspace.h"
 #include "Process/LosslessAndVekClient.h"
 #include "Tools/ImageButton.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 
 OrvaneAppDelegate::OrvaneAppDelegate(LosslessAndVekClient* client)
     : _mainWndCtrl(std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"))),
@@ -83,7 +83,7 @@ void OrvaneAppDelegate::openLocalFile() {
 }
 
 void OrvaneAppDelegate::exportFile() {
-    OVPlayViewCtrlStandIn* play = _mainWndCtrl->_playCtrl.get();
+    OVPlayViewCtrl* play = _mainWndCtrl->_playCtrl.get();
     if (play && play->_player && play->_player->playerStatus() == NRPlayerStatusPlaying) {
         play->_player->pause();
         play->updatePlayerButtonImage();

@@ -12,7 +12,6 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/RepairViewControllerStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/UsageReportingStandIn.h"
 #include "Platform/L10n.h"
@@ -21,6 +20,10 @@
 #include "Platform/SheetHost.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "ViewController/FilmStripViewCtrl/FilmStripView.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 
 bool OrvaneMainWndCtrl::isPlaying() const {
     return _playCtrl && _playCtrl->_player &&
@@ -143,12 +146,8 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
         _repairViewCtr->getAboutRepairValue();
         _repairViewCtr->_repairSelectView->reloadData();
     }
-    if (_speedViewCtr) {
-        _speedViewCtr->_timelineObj = obj;
-        _speedViewCtr->getAboutSpeedValue();
-        _speedViewCtr->getAboutFreezeFrameValue();
-        _speedViewCtr->_speedSelectView->reloadData();
-    }
+    if (_speedViewCtr)
+        _speedViewCtr->setSpeedMediaObj(obj);
     if (_filmStripCtrl)
         _filmStripCtrl->setMediaObj(obj);
     if (_playCtrl) {
@@ -172,12 +171,8 @@ void OrvaneMainWndCtrl::releaseTimelineObject() {
         _repairViewCtr->getAboutRepairValue();
         _repairViewCtr->_repairSelectView->reloadData();
     }
-    if (_speedViewCtr) {
-        _speedViewCtr->_timelineObj.reset();
-        _speedViewCtr->getAboutSpeedValue();
-        _speedViewCtr->getAboutFreezeFrameValue();
-        _speedViewCtr->_speedSelectView->reloadData();
-    }
+    if (_speedViewCtr)
+        _speedViewCtr->setSpeedMediaObj(nullptr);
     if (_filmStripCtrl)
         _filmStripCtrl->setMediaObj(nullptr);
     if (_playCtrl)
@@ -216,8 +211,8 @@ void OrvaneMainWndCtrl::editParamChanged(const Notification& notification) {
         return;
     if (notification.object.toInt() == 1 && _playCtrl && _playCtrl->_mediaObj && _playCtrl->_player)
         _playCtrl->_player->update();
-    if (_filmStripCtrl && _filmStripCtrl->filmView)
-        _filmStripCtrl->filmView->setNeedsDisplayInRect(_filmStripCtrl->filmView->visibleRect());
+    if (_filmStripCtrl && _filmStripCtrl->filmView())
+        _filmStripCtrl->filmView()->setNeedsDisplayInVisibleRect();
 }
 
 void OrvaneMainWndCtrl::updateEditParameterControllerStatus() {
@@ -252,15 +247,16 @@ void OrvaneMainWndCtrl::playerStartOrPauseStatusChange() {
     updateEditParameterControllerStatus();
 }
 
-QSizeF OrvaneMainWndCtrl::getPlaySourceRenderSize() {
+std::optional<QSizeF> OrvaneMainWndCtrl::getPlaySourceRenderSize() {
     return _timelineOject ? _timelineOject->renderSize() : QSizeF(0, 0);
 }
 
 int32_t OrvaneMainWndCtrl::getMarkFrameLengthValue() {
-    if (!_timelineOject || !_filmStripBaseView || !_filmStripCtrl)
+    if (!_timelineOject || !_filmStripBaseView || !_filmStripCtrl ||
+        !_filmStripCtrl->timescaleView())
         return 0;
     return MainWndGeometry::newMarkFrameLength(_filmStripBaseView->width(),
-                                               _filmStripCtrl->timescaleView->ruler,
+                                               _filmStripCtrl->timescaleView()->ruler,
                                                _timelineOject->frameRate());
 }
 
@@ -272,18 +268,4 @@ void OrvaneMainWndCtrl::openColorEffectNotification() {
 void OrvaneMainWndCtrl::closeColorEffectNotification() {
     if (_playCtrl)
         _playCtrl->endLeftRightTwoMode();
-}
-
-// ---- Filmstrip adapter ----
-
-void OrvaneMainWndCtrl::filmViewWillAddFile(const QStringList& paths) {
-    QPointer<OrvaneMainWndCtrl> self(this);
-    MainQueue::async([self, paths] {
-        if (self)
-            self->importLocalFiles(paths);
-    });
-}
-
-void OrvaneMainWndCtrl::fileViewMediaObjectChanged(const std::shared_ptr<NRMediaObject>& obj) {
-    importFinishInitNRTimelineObjct(std::dynamic_pointer_cast<NRTimelineObject>(obj));
 }

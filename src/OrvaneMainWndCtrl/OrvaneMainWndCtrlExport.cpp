@@ -8,7 +8,6 @@
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "OrvaneMainWndCtrl/StandIns/ExportProgressWindowControllerStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"

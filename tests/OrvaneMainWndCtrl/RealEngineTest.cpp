@@ -7,10 +7,10 @@
 
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "OrvaneMainWndCtrl/StandIns/VideoExportWindowControllerStandIn.h"
 #include "Platform/MainQueue.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 
