@@ -326,8 +326,8 @@ void OrvaneMainWndCtrl::initFilmstripViewCtroller() {
     if (_filmStripBaseView)
         _filmStripBaseView->setBackgroundColor(QColor(235, 235, 235));
     _filmStripCtrl = std::make_unique<FilmStripViewCtrl>(QStringLiteral("FilmStripViewCtrl"));
+    QWidget* view = _filmStripCtrl->view();  // builds the strip and the ruler set below
     if (_filmStripBaseView) {
-        QWidget* view = _filmStripCtrl->view();
         view->setParent(_filmStripBaseView);
         view->setGeometry(QRect(QPoint(0, 0), _filmStripBaseView->size()));
         view->show();
