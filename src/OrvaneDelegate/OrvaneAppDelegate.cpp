@@ -18,7 +18,7 @@
 #include "OrvaneDelegate/MainMenu.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+
 #include "Platform/Bundle.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/L10n.h"
@@ -28,6 +28,7 @@
 #include "Platform/Workspace.h"
 #include "Process/LosslessAndVekClient.h"
 #include "Tools/ImageButton.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 
 OrvaneAppDelegate::OrvaneAppDelegate(LosslessAndVekClient* client)
     : _mainWndCtrl(std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"))),
@@ -83,7 +84,7 @@ void OrvaneAppDelegate::openLocalFile() {
 }
 
 void OrvaneAppDelegate::exportFile() {
-    OVPlayViewCtrlStandIn* play = _mainWndCtrl->_playCtrl.get();
+    OVPlayViewCtrl* play = _mainWndCtrl->_playCtrl.get();
     if (play && play->_player && play->_player->playerStatus() == NRPlayerStatusPlaying) {
         play->_player->pause();
         play->updatePlayerButtonImage();

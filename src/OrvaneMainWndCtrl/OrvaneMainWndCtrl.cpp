@@ -13,11 +13,12 @@
 #include "Modal/NRTimelinePlayer.h"
 #include "Modal/OVTimelineConverter.h"
 #include "Modal/OrvaneSettingEx.h"
+#include "Modal/OrvaneSupportFileTypes.h"
 #include "OrvaneMainWndCtrl/BoxView.h"
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVEditViewCtrl.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
 #include "Platform/NotificationCenter.h"
@@ -28,7 +29,11 @@
 #include "Tools/QLUsefulFunctions.h"
 #include "Tools/ShellArtwork.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/FilmStripViewCtrl/FilmStripView.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 
 Q_LOGGING_CATEGORY(lcMainWnd, "orvane.mainwindow")
@@ -101,6 +106,13 @@ OrvaneMainWndCtrl::~OrvaneMainWndCtrl() {
         _taskPreManager->setDelegate(nullptr);
     _convertObj.reset();
     _timelineOject.reset();
+    // The parts hold this controller as a plain pointer: unhook them before anything goes.
+    if (_playCtrl)
+        _playCtrl->setDelegate(nullptr);
+    if (_filmStripCtrl)
+        _filmStripCtrl->delegate = nullptr;
+    if (_speedViewCtr)
+        _speedViewCtr->setDelegate(nullptr);
     _pretreatMentCtl.reset();
     _importProgressWndCtr.reset();
     exportWindowController.reset();
@@ -287,36 +299,39 @@ void OrvaneMainWndCtrl::awakeFromNib() {
 }
 
 void OrvaneMainWndCtrl::addPlayer() {
-    _playCtrl = std::make_unique<OVPlayViewCtrlStandIn>(QStringLiteral("OVPlayViewCtrl"));
-    _playCtrl->loadView();
-    _playCtrl->_beforPlayIsNeedPreTreatment = true;
+    _playCtrl = std::make_unique<OVPlayViewCtrl>(QStringLiteral("OVPlayViewCtrl"));
+    QWidget* view = _playCtrl->view();
+    _playCtrl->setBeforPlayIsNeedPreTreatment(true);
     _playCtrl->initPlayerObject(NRTimelinePlayer::create(), false);
-    _playCtrl->_delegate = this;
+    _playCtrl->setDelegate(this);
     if (!_playBaseView)
         return;
-    QWidget* view = _playCtrl->view();
     view->setParent(_playBaseView);
-    const QRectF rect = calculatePlayerFrame();
-    view->setGeometry(YUpGeometry::toQt(rect, _playBaseView->height()).toRect());
     view->show();
-    _playCtrl->setPlayerFrame(rect);
-    if (QWidget* row = _playCtrl->_playControlView) {
+    if (QWidget* row = _playCtrl->playControlView()) {
         row->setParent(_playBaseView);
-        const QRectF rowFrame(0, 0, _playBaseView->width(), row->height());
-        row->setGeometry(YUpGeometry::toQt(rowFrame, _playBaseView->height()).toRect());
+        placeControlRow();
         row->show();
-        _playCtrl->setPlayerFrame(rect);
     }
+    _playCtrl->setPlayerFrame(YUpGeometry::toQt(calculatePlayerFrame(), _playBaseView->height()));
+}
+
+// The control row lies along the bottom of the play area, as wide as the area.
+void OrvaneMainWndCtrl::placeControlRow() {
+    QWidget* row = _playCtrl ? _playCtrl->playControlView() : nullptr;
+    if (!row || !_playBaseView)
+        return;
+    const QRectF rowFrame(0, 0, _playBaseView->width(), row->height());
+    row->setGeometry(YUpGeometry::toQt(rowFrame, _playBaseView->height()).toRect());
+    _playCtrl->adjustPlayerControlButtonPosition();
 }
 
 void OrvaneMainWndCtrl::initFilmstripViewCtroller() {
     if (_filmStripBaseView)
         _filmStripBaseView->setBackgroundColor(QColor(235, 235, 235));
-    _filmStripCtrl =
-        std::make_unique<FilmStripViewCtrlStandIn>(QStringLiteral("FilmStripViewCtrl"));
-    _filmStripCtrl->loadView();
+    _filmStripCtrl = std::make_unique<FilmStripViewCtrl>(QStringLiteral("FilmStripViewCtrl"));
+    QWidget* view = _filmStripCtrl->view();  // builds the strip and the ruler set below
     if (_filmStripBaseView) {
-        QWidget* view = _filmStripCtrl->view();
         view->setParent(_filmStripBaseView);
         view->setGeometry(QRect(QPoint(0, 0), _filmStripBaseView->size()));
         view->show();
@@ -324,12 +339,15 @@ void OrvaneMainWndCtrl::initFilmstripViewCtroller() {
     _filmStripCtrl->setAutoFitTimescale(false);
     _filmStripCtrl->delegate = this;
     _filmStripCtrl->setFilmStripMarginDist(17, 17, 4, 10);
-    FilmStripViewStandIn* film = _filmStripCtrl->filmView;
-    film->trimMarkDrawType = FilmStripViewStandIn::InSideDraw;
-    film->trimMarkDrawSideWidth = 10;
-    film->fillTrimAlpha = false;
+    if (FilmStripView* film = _filmStripCtrl->filmView()) {
+        film->trimMarkDrawType = TrimMarkDrawType::InSideDraw;
+        film->trimMarkDrawSideWidth = 10;
+        film->fillTrimAlpha = false;
+    }
     _filmStripCtrl->filmViewThumbSize = QSizeF(95, 53);
-    film->setNeedsDisplayInRect(film->visibleRect());
+    _filmStripCtrl->refreshView();
+    if (TimeScaleView* ruler = _filmStripCtrl->timescaleView())
+        ruler->supportFileTypes = g_orvaneSupportFileTypes();
 }
 
 void OrvaneMainWndCtrl::initEditViewCtroller() {
@@ -358,9 +376,9 @@ void OrvaneMainWndCtrl::initRepairViewController() {
 }
 
 void OrvaneMainWndCtrl::initSpeedViewController() {
-    _speedViewCtr = std::make_unique<SpeedViewControllerStandIn>(QStringLiteral("SpeedView"));
+    _speedViewCtr = std::make_unique<SpeedViewController>(QStringLiteral("SpeedView"));
     _speedViewCtr->loadView();
-    _speedViewCtr->_delegate = this;
+    _speedViewCtr->setDelegate(this);
 }
 
 void OrvaneMainWndCtrl::showPage(ImageButton* chosen, QWidget* panelView) {
@@ -390,7 +408,7 @@ QRectF OrvaneMainWndCtrl::calculatePlayerFrame() const {
     if (!_playBaseView)
         return QRectF();
     const qreal rowHeight =
-        _playCtrl && _playCtrl->_playControlView ? _playCtrl->_playControlView->height() : 0;
+        _playCtrl && _playCtrl->playControlView() ? _playCtrl->playControlView()->height() : 0;
     return MainWndGeometry::playerFrame(QSizeF(_playBaseView->size()), rowHeight);
 }
 
@@ -398,8 +416,9 @@ void OrvaneMainWndCtrl::playyerReletedViewFrameChanged(const Notification& notif
     if (!_playBaseView || notification.sender != static_cast<QObject*>(_playBaseView.data()))
         return;
     const QRectF rect = calculatePlayerFrame();
+    placeControlRow();
     if (_playCtrl)
-        _playCtrl->setPlayerFrame(rect);
+        _playCtrl->setPlayerFrame(YUpGeometry::toQt(rect, _playBaseView->height()));
     if (_timelineOject)
         _timelineOject->setRenderSize(rect.size());
 }

@@ -9,19 +9,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Modal/LosslessCopyFileImportDelegate.h"
 #include "Modal/NRRenderTaskManageDelegate.h"
 #include "OrvaneMainWndCtrl/BoxView.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
-#include "OrvaneMainWndCtrl/StandIns/FilmStripViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayerViewCtrlDelegateStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/SpeedViewControllerStandIn.h"
+
 #include "Platform/WindowController.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "ViewController/FilmStripViewCtrl/FilmStripViewCtrl.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayerViewCtrlDelegate.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewControllerDelegate.h"
 #include "ViewController/TuningColor/VekTuningColorDelegate.h"
 
 struct ExportUsageEdits;
@@ -30,10 +33,11 @@ class NRMediaObject;
 class NRRenderTaskManage;
 class NRTimelineObject;
 class OVEditViewCtrl;
-class OVPlayViewCtrlStandIn;
+class OVPlayViewCtrl;
 class OVTimelineConverter;
 class PreTreatmentWndCtl;
 class RepairViewController;
+class SpeedViewController;
 class TuningColorController;
 class VideoExportWindowController;
 struct Notification;
@@ -50,11 +54,11 @@ struct Notification;
 // Threads: main thread, except that import progress arrives on the converter's import queue and
 // is passed straight to the import sheet.
 class OrvaneMainWndCtrl : public WindowController,
-                          public OVPlayerViewCtrlDelegateStandIn,
+                          public OVPlayerViewCtrlDelegate,
                           public NRRenderTaskManageDelegate,
-                          public SpeedViewControllerDelegateStandIn,
+                          public SpeedViewControllerDelegate,
                           public VekTuningColorDelegate,
-                          public FilmStripViewCtrlDelegateStandIn,
+                          public FilmStripViewCtrlDelegate,
                           public PreTreatmentWndCtlDelegate {
     Q_OBJECT
   public:
@@ -103,7 +107,7 @@ class OrvaneMainWndCtrl : public WindowController,
     void playerProgressIsChanged(double progress) override;
     void playerStopped() override;
     void playerStartOrPauseStatusChange() override;
-    QSizeF getPlaySourceRenderSize() override;
+    std::optional<QSizeF> getPlaySourceRenderSize() override;
 
     // ---- Pre-render ----
     void initTaskPreManager();
@@ -118,9 +122,31 @@ class OrvaneMainWndCtrl : public WindowController,
     void openColorEffectNotification() override;
     void closeColorEffectNotification() override;
 
-    // ---- Filmstrip adapter (the least the filmstrip asks) ----
+    // ---- Filmstrip adapter (OrvaneMainWndCtrlFilmStrip.cpp) ----
+    // Between the clip's marks and freeze frames, counted in source frames, and the filmstrip,
+    // counted in pixels at the ruler's zoom. Holds no state: every answer reads the open clip,
+    // the player and the ruler at the time of the call.
+    void filmStripVernierPositionChanged(double time) override;
+    void filmStripVernierPositionChangedEx(const MarkPresentObject& obj) override;
+    std::optional<std::vector<MarkInfo>> filmViewMarkInfomation() override;
+    std::pair<int32_t, double> filmViewMarkInfoChanged(const MarkInfo& markInfo,
+                                                       bool isSyncData) override;
+    bool defaultDrawDash() override;
+    std::optional<QString> defaultDrawBkText() override;
+    std::optional<QColor> defaultDrawTextColor() override;
+    QImage defaultDrawTipImage() override;
+    QImage defaultDrawBkImage() override;
+    std::optional<QColor> defaultDrawBkColor() override;
+    bool markInfoIsFocus(const MarkInfo& markInfo) override;
+    bool filmViewCanOperation() override;
+    bool filmstripViewCanTrim() override;
+    bool filmViewCanAddMultiFiles() override;
     void filmViewWillAddFile(const QStringList& paths) override;
     void fileViewMediaObjectChanged(const std::shared_ptr<NRMediaObject>& obj) override;
+    bool filmViewDeleteKeyDown() override;
+    // The pixel and the seconds of a source frame at the ruler's zoom; 0 without an open clip.
+    int32_t pixelFrom(int32_t frameIndex);
+    double timeFrom(int32_t frameIndex);
 
     // ---- Export ----
     void clickExport();
@@ -164,12 +190,12 @@ class OrvaneMainWndCtrl : public WindowController,
     // ---- Owned parts ----
     std::unique_ptr<NRRenderTaskManage> _taskPreManager;
     std::unique_ptr<PreTreatmentWndCtl> _pretreatMentCtl;
-    std::unique_ptr<OVPlayViewCtrlStandIn> _playCtrl;
+    std::unique_ptr<OVPlayViewCtrl> _playCtrl;
     std::unique_ptr<OVEditViewCtrl> _editCtrl;
-    std::unique_ptr<FilmStripViewCtrlStandIn> _filmStripCtrl;
+    std::unique_ptr<FilmStripViewCtrl> _filmStripCtrl;
     std::unique_ptr<TuningColorController> _tuningColorController;
     std::unique_ptr<RepairViewController> _repairViewCtr;
-    std::unique_ptr<SpeedViewControllerStandIn> _speedViewCtr;
+    std::unique_ptr<SpeedViewController> _speedViewCtr;
     std::unique_ptr<VideoExportWindowController> exportWindowController;
     std::unique_ptr<OVTimelineConverter> _convertObj;
     std::shared_ptr<NRTimelineObject> _timelineOject;
@@ -186,6 +212,7 @@ class OrvaneMainWndCtrl : public WindowController,
     class ImportReports;
 
     void layOutWindow();
+    void placeControlRow();
     void pauseIfPlaying();
     void setWindowTitle(const QString& title);
     void showPage(ImageButton* chosen, QWidget* panelView);

@@ -13,14 +13,18 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+
 #include "Platform/L10n.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SheetHost.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
+#include "ViewController/FilmStripViewCtrl/FilmStripView.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 
 bool OrvaneMainWndCtrl::isPlaying() const {
@@ -141,12 +145,8 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
         obj->setRenderSize(rect.size());
     if (_repairViewCtr)
         _repairViewCtr->setRepairMediaObj(obj);
-    if (_speedViewCtr) {
-        _speedViewCtr->_timelineObj = obj;
-        _speedViewCtr->getAboutSpeedValue();
-        _speedViewCtr->getAboutFreezeFrameValue();
-        _speedViewCtr->_speedSelectView->reloadData();
-    }
+    if (_speedViewCtr)
+        _speedViewCtr->setSpeedMediaObj(obj);
     if (_filmStripCtrl)
         _filmStripCtrl->setMediaObj(obj);
     if (_playCtrl) {
@@ -166,12 +166,8 @@ void OrvaneMainWndCtrl::releaseTimelineObject() {
     _timelineOject.reset();
     if (_repairViewCtr)
         _repairViewCtr->setRepairMediaObj(nullptr);
-    if (_speedViewCtr) {
-        _speedViewCtr->_timelineObj.reset();
-        _speedViewCtr->getAboutSpeedValue();
-        _speedViewCtr->getAboutFreezeFrameValue();
-        _speedViewCtr->_speedSelectView->reloadData();
-    }
+    if (_speedViewCtr)
+        _speedViewCtr->setSpeedMediaObj(nullptr);
     if (_filmStripCtrl)
         _filmStripCtrl->setMediaObj(nullptr);
     if (_playCtrl)
@@ -210,8 +206,8 @@ void OrvaneMainWndCtrl::editParamChanged(const Notification& notification) {
         return;
     if (notification.object.toInt() == 1 && _playCtrl && _playCtrl->_mediaObj && _playCtrl->_player)
         _playCtrl->_player->update();
-    if (_filmStripCtrl && _filmStripCtrl->filmView)
-        _filmStripCtrl->filmView->setNeedsDisplayInRect(_filmStripCtrl->filmView->visibleRect());
+    if (_filmStripCtrl && _filmStripCtrl->filmView())
+        _filmStripCtrl->filmView()->setNeedsDisplayInVisibleRect();
 }
 
 void OrvaneMainWndCtrl::updateEditParameterControllerStatus() {
@@ -246,15 +242,16 @@ void OrvaneMainWndCtrl::playerStartOrPauseStatusChange() {
     updateEditParameterControllerStatus();
 }
 
-QSizeF OrvaneMainWndCtrl::getPlaySourceRenderSize() {
+std::optional<QSizeF> OrvaneMainWndCtrl::getPlaySourceRenderSize() {
     return _timelineOject ? _timelineOject->renderSize() : QSizeF(0, 0);
 }
 
 int32_t OrvaneMainWndCtrl::getMarkFrameLengthValue() {
-    if (!_timelineOject || !_filmStripBaseView || !_filmStripCtrl)
+    if (!_timelineOject || !_filmStripBaseView || !_filmStripCtrl ||
+        !_filmStripCtrl->timescaleView())
         return 0;
     return MainWndGeometry::newMarkFrameLength(_filmStripBaseView->width(),
-                                               _filmStripCtrl->timescaleView->ruler,
+                                               _filmStripCtrl->timescaleView()->ruler,
                                                _timelineOject->frameRate());
 }
 
@@ -266,18 +263,4 @@ void OrvaneMainWndCtrl::openColorEffectNotification() {
 void OrvaneMainWndCtrl::closeColorEffectNotification() {
     if (_playCtrl)
         _playCtrl->endLeftRightTwoMode();
-}
-
-// ---- Filmstrip adapter ----
-
-void OrvaneMainWndCtrl::filmViewWillAddFile(const QStringList& paths) {
-    QPointer<OrvaneMainWndCtrl> self(this);
-    MainQueue::async([self, paths] {
-        if (self)
-            self->importLocalFiles(paths);
-    });
-}
-
-void OrvaneMainWndCtrl::fileViewMediaObjectChanged(const std::shared_ptr<NRMediaObject>& obj) {
-    importFinishInitNRTimelineObjct(std::dynamic_pointer_cast<NRTimelineObject>(obj));
 }

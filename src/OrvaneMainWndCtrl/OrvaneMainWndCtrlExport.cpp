@@ -9,7 +9,7 @@
 #include "OrvaneMainWndCtrl/MainWndGeometry.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"

@@ -3,9 +3,9 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "Platform/ModalRunner.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 
 void OrvaneMainWndCtrl::initTaskPreManager() {
     if (!_timelineOject)

@@ -15,7 +15,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneDelegate/MainMenu.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
+
 #include "Platform/Bundle.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PropertyList.h"
@@ -24,6 +24,7 @@
 #include "Platform/Workspace.h"
 #include "Process/LosslessAndVekClient.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "support/FakeKestFactory.h"
 #include "support/FakeSheetHost.h"
 #include "support/FakeWorkspace.h"

@@ -15,8 +15,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
-#include "OrvaneMainWndCtrl/StandIns/StandInCallLog.h"
+
 #include "Platform/MainQueue.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/NotificationCenter.h"
@@ -28,7 +27,12 @@
 #include "Tools/TabSelectView.h"
 #include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/FilmStripViewCtrl/FilmStripView.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleModel.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "ViewController/RepairViewCtrl/RepairViewController.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "ViewController/TuningColor/VekSilderView.h"
 #include "support/FakeKestFactory.h"
@@ -50,8 +54,6 @@ class MainWndTest : public ::testing::Test {
             t.markBook->renderDuration = 500;  // 20 s: an estimate of 36 MB
             t.lightRoom->temperature = 11500;  // neutral, as the engine starts
         });
-        StandInCallLog::setRecording(true);
-        StandInCallLog::clear();
         alertsBefore = sheets().alerts.size();
         ctrl = std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"));
         ctrl->window();
@@ -60,7 +62,6 @@ class MainWndTest : public ::testing::Test {
     void TearDown() override {
         ctrl.reset();
         MainQueue::drain();
-        StandInCallLog::setRecording(false);
     }
 
     // Import ends seen, by the usage events each end sends (a count of successes and failures).
@@ -83,21 +84,14 @@ class MainWndTest : public ::testing::Test {
         ctrl->importLocalFiles(paths);
         ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
     }
-    // The stand-in log lines that start with one of `prefixes`.
-    static std::vector<std::string> logged(const QStringList& prefixes) {
-        std::vector<std::string> out;
-        for (const QString& line : StandInCallLog::lines())
-            for (const QString& p : prefixes)
-                if (line.startsWith(p)) {
-                    out.push_back(line.toStdString());
-                    break;
-                }
-        return out;
-    }
     QString openPath() const {
         return ctrl->_timelineOject ? ctrl->_timelineOject->filePath() : QString();
     }
     NRBasePlayer& player() { return *ctrl->_playCtrl->_player; }
+    bool speedListEnabled() const {
+        return ctrl->_speedViewCtr->_speedSelectView &&
+               ctrl->_speedViewCtr->_speedSelectView->isEnable();
+    }
     FakeKestMediaEncoder& encoder() { return *engine.factory->encoders.back(); }
     static FakeSheetHost& sheets() { return static_cast<FakeSheetHost&>(SheetHost::current()); }
     QStringList alerts() const {
@@ -117,12 +111,27 @@ class MainWndTest : public ::testing::Test {
 // ---- Set-up ----
 
 TEST_F(MainWndTest, SetUpMakesThePartsInOrderAndShowsFixWithNoClip) {
-    EXPECT_EQ(logged({".loadView()", "Player.loadView", "FilmStrip.loadView", "Speed.loadView"}),
-              (std::vector<std::string>{"Player.loadView()", "FilmStrip.loadView()",
-                                        "Speed.loadView()"}));
     EXPECT_TRUE(ctrl->_repairViewCtr->isViewLoaded());
     EXPECT_TRUE(ctrl->_tuningColorController->isViewLoaded());
     EXPECT_EQ(ctrl->_tuningColorController->delegate, ctrl.get());
+    // The player, the filmstrip and the speed panel sit in their areas, set up for this window.
+    EXPECT_EQ(ctrl->_playCtrl->view()->parentWidget(), ctrl->_playBaseView.data());
+    EXPECT_EQ(ctrl->_playCtrl->playControlView()->parentWidget(), ctrl->_playBaseView.data());
+    EXPECT_EQ(ctrl->_playCtrl->playControlView()->geometry(),
+              QRect(0, ctrl->_playBaseView->height() - OVPlayViewCtrl::kControlRowHeight,
+                    ctrl->_playBaseView->width(), OVPlayViewCtrl::kControlRowHeight));
+    FilmStripViewCtrl& strip = *ctrl->_filmStripCtrl;
+    EXPECT_EQ(strip.view()->parentWidget(), ctrl->_filmStripBaseView.data());
+    EXPECT_EQ(strip.view()->size(), ctrl->_filmStripBaseView->size());
+    EXPECT_EQ(strip.delegate, ctrl.get());
+    EXPECT_FALSE(strip.autoFitTimescale());
+    EXPECT_EQ(strip.filmView()->trimMarkDrawType, TrimMarkDrawType::InSideDraw);
+    EXPECT_EQ(strip.filmView()->trimMarkDrawSideWidth, 10);
+    EXPECT_FALSE(strip.filmView()->fillTrimAlpha);
+    EXPECT_EQ(strip.filmViewThumbSize, QSizeF(95, 53));
+    EXPECT_EQ(strip.timescaleView()->startPosOfZeroTime, 17);
+    EXPECT_TRUE(strip.timescaleView()->supportFileTypes.contains("mp4"));
+    EXPECT_EQ(ctrl->_speedViewCtr->delegate(), ctrl.get());
     EXPECT_EQ(ctrl->windowTitle(), kTool);
     EXPECT_TRUE(ctrl->pageFixButton->isChecked());
     EXPECT_FALSE(ctrl->pageSpeedButton->isChecked());
@@ -174,14 +183,7 @@ TEST_F(MainWndTest, ResizingThePlayAreaMovesThePlayerAndTheClipsRenderSize) {
 // ---- Binding ----
 
 TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
-    StandInCallLog::clear();
     importAndWait({"/clips/ride.mp4"});
-    EXPECT_EQ(logged({"Speed.getAbout", "Speed._speed", "FilmStrip.mediaObj",
-                      "Player.setPlayerMediaResource"}),
-              (std::vector<std::string>{
-                  "Speed.getAboutSpeedValue(clip)", "Speed.getAboutFreezeFrameValue(clip)",
-                  "Speed._speedSelectView.reloadData()", "FilmStrip.mediaObj(clip)",
-                  "Player.setPlayerMediaResource(clip)"}));
     // The import's usage: the clip's facts, ending with the success count; no failure events.
     const QStringList imported = usageEvents("Orvane Import");
     ASSERT_FALSE(imported.isEmpty());
@@ -190,6 +192,8 @@ TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
     EXPECT_TRUE(usageEvents("Orvane Import Failed").isEmpty());
     const auto& clip = ctrl->_timelineOject;
     ASSERT_TRUE(clip);
+    EXPECT_EQ(ctrl->_speedViewCtr->_timelineObj, clip);
+    EXPECT_EQ(ctrl->_filmStripCtrl->mediaObj(), clip);
     EXPECT_EQ(ctrl->_repairViewCtr->_timelineObj, clip);
     EXPECT_FALSE(ctrl->_repairViewCtr->_defishTabEnable);
     EXPECT_TRUE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
@@ -226,7 +230,6 @@ TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {
 TEST_F(MainWndTest, AnImportThatOpensNothingReleasesTheClipAndLaterImportsStillWork) {
     importAndWait({"/clips/ride.mp4"});
     engine.factory->refusePath("/clips/bad.mp4");
-    StandInCallLog::clear();
     importAndWait({"/clips/bad.mp4"});
     EXPECT_FALSE(ctrl->_timelineOject);
     EXPECT_FALSE(ctrl->_playCtrl->_mediaObj);
@@ -277,63 +280,65 @@ TEST_F(MainWndTest, EditNotificationsByNumberAndPlayingState) {
         int number;
         bool playing;
         bool pausedAfter;
-        int redraws;     // the player renders the frame again
-        int stripDraws;  // the filmstrip redraws its marks
+        int redraws;  // the player renders the frame again
     };
     const char* will = NRTimelineEditParamWillChangeNotification;
     const char* changed = NRTimelineEditParamChangedNotification;
-    for (const Case& c :
-         {Case{will, 1, true, true, 0, 0}, Case{will, 0, true, false, 0, 0},
-          Case{changed, 1, true, false, 0, 0}, Case{changed, 0, true, false, 0, 0},
-          Case{will, 1, false, true, 0, 0}, Case{will, 0, false, true, 0, 0},
-          Case{changed, 1, false, true, 1, 1}, Case{changed, 0, false, true, 0, 1}}) {
+    for (const Case& c : {Case{will, 1, true, true, 0}, Case{will, 0, true, false, 0},
+                          Case{changed, 1, true, false, 0}, Case{changed, 0, true, false, 0},
+                          Case{will, 1, false, true, 0}, Case{will, 0, false, true, 0},
+                          Case{changed, 1, false, true, 1}, Case{changed, 0, false, true, 0}}) {
         if (c.playing)
             player().play();
         else
             player().pause();
         const int redraws = engine.log->count("Player.Redraw");
-        const int strip = ctrl->_filmStripCtrl->filmView->redrawRequests();
         NotificationCenter::defaultCenter().postNotification(c.name, nullptr, c.number);
         const std::string row = std::string(c.name) + " " + std::to_string(c.number) +
                                 (c.playing ? " playing" : " paused");
         EXPECT_EQ(player().playerStatus() == NRPlayerStatusPaused, c.pausedAfter) << row;
         EXPECT_EQ(engine.log->count("Player.Redraw") - redraws, c.redraws) << row;
-        EXPECT_EQ(ctrl->_filmStripCtrl->filmView->redrawRequests() - strip, c.stripDraws) << row;
     }
 }
 
 TEST_F(MainWndTest, PlayerReportsMoveThePlayheadAndEnablePanelsByPlayingState) {
     ctrl->playerProgressIsChanged(12.7);  // no clip: the value itself is the time
-    EXPECT_EQ(ctrl->_filmStripCtrl->currentTime(), 12.7);
+    EXPECT_EQ(ctrl->_filmStripCtrl->curPlayerTime(), 12.7);
     EXPECT_EQ(ctrl->getMarkFrameLengthValue(), 0);
     EXPECT_EQ(ctrl->getPlaySourceRenderSize(), QSizeF(0, 0));
 
     importAndWait({"/clips/ride.mp4"});
     player().play();
     ctrl->playerProgressIsChanged(50.9);
-    EXPECT_EQ(ctrl->_filmStripCtrl->currentTime(), ctrl->_timelineOject->frameIndexsToTime(50));
+    EXPECT_EQ(ctrl->_filmStripCtrl->curPlayerTime(), ctrl->_timelineOject->frameIndexsToTime(50));
     EXPECT_EQ(ctrl->_speedViewCtr->currentFrameIndex(), 50);
     EXPECT_FALSE(ctrl->_repairViewCtr->_repairSelectView->isEnable());
-    EXPECT_FALSE(ctrl->_speedViewCtr->isEnabled());
+    EXPECT_FALSE(speedListEnabled());
     EXPECT_FALSE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     player().pause();
     ctrl->playerStopped();
     EXPECT_TRUE(ctrl->_repairViewCtr->_repairSelectView->isEnable());
-    EXPECT_TRUE(ctrl->_speedViewCtr->isEnabled());
+    EXPECT_TRUE(speedListEnabled());
     EXPECT_TRUE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     EXPECT_GT(ctrl->getMarkFrameLengthValue(), 0);
 }
 
 TEST_F(MainWndTest, OneDroppedClipIsImportedWhileNoneIsOpen) {
-    FilmStripViewCtrlStandIn& strip = *ctrl->_filmStripCtrl;
-    EXPECT_FALSE(strip.acceptsDrop({"/clips/a.mp4", "/clips/b.mp4"}));
-    EXPECT_FALSE(strip.acceptsDrop({"/clips/notes.txt"}));
-    EXPECT_TRUE(strip.acceptsDrop({"/clips/UPPER.MOV"}));
+    FilmStripViewCtrl& strip = *ctrl->_filmStripCtrl;
+    auto acceptsDrop = [&strip](const QStringList& paths) {
+        return TimeScaleModel::acceptsDrop(true, strip.timeScaleCanOperation(),
+                                           strip.timeScaleCanAddMultiFiles(), paths,
+                                           strip.timescaleView()->supportFileTypes);
+    };
+    EXPECT_FALSE(acceptsDrop({"/clips/a.mp4", "/clips/b.mp4"}));
+    EXPECT_FALSE(acceptsDrop({"/clips/notes.txt"}));
+    EXPECT_TRUE(acceptsDrop({"/clips/UPPER.MOV"}));
     const int before = importEnds();
-    strip.filmView->filesDropped({"/clips/dropped.mp4"});
+    strip.timeScaleWillAddFiles({"/clips/dropped.mp4"});
+    EXPECT_EQ(importEnds(), before);  // queued behind the drop's own event
     ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
     EXPECT_EQ(openPath(), "/clips/dropped.mp4");
-    EXPECT_FALSE(strip.acceptsDrop({"/clips/b.mp4"}));  // a clip is open now
+    EXPECT_FALSE(acceptsDrop({"/clips/b.mp4"}));  // a clip is open now
 }
 
 // ---- Pre-render ----
@@ -358,10 +363,11 @@ TEST_F(MainWndTest, PlayPreRendersBehindTheWindowThenPlays) {
         ctrl->NRRenderObjectTaskFinished(clip);
     });
     const int before = importEnds();
+    const int plays = engine.log->count("Player.Play()");
     ctrl->startPreTreatment();
     EXPECT_TRUE(ranInside);
     EXPECT_FALSE(ctrl->_pretreatMentCtl->window()->isVisible());
-    EXPECT_TRUE(StandInCallLog::lines().contains("Player.startPlay()"));
+    EXPECT_GT(engine.log->count("Player.Play()"), plays);
     // The held import was carried out after the window, and paused playback as imports do.
     EXPECT_EQ(ctrl->heldImportCount(), 0u);
     EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
@@ -380,6 +386,7 @@ TEST_F(MainWndTest, PlayPreRendersBehindTheWindowThenPlays) {
 TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
     importAndWait({"/clips/ride.mp4"});
     auto clip = ctrl->_timelineOject;
+    const int plays = engine.log->count("Player.Play()");
     int outerCode = 0;
     MainQueue::async([&] {
         // An outer modal run (as if another window were up) around the pre-render.
@@ -400,7 +407,7 @@ TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
     EXPECT_EQ(outerCode, ModalRunner::kStopResponse);
     EXPECT_TRUE(engine.log->contains("Task.Stop()"));
     EXPECT_NE(player().playerStatus(), NRPlayerStatusPlaying);
-    EXPECT_FALSE(StandInCallLog::lines().contains("Player.startPlay()"));
+    EXPECT_EQ(engine.log->count("Player.Play()"), plays);
 }
 
 // ---- Export ----
@@ -424,7 +431,6 @@ class ExportFlowTest : public MainWndTest {
             UserDefaults::standardUserDefaults().removeObject(QString::fromLatin1(key));
         importAndWait({"/clips/ride.mp4"});
         clip = ctrl->_timelineOject;
-        StandInCallLog::clear();
         usage.sink->records.clear();
         engine.log->clear();
     }

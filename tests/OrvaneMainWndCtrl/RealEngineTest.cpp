@@ -7,12 +7,12 @@
 
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
-#include "OrvaneMainWndCtrl/StandIns/OVPlayViewCtrlStandIn.h"
 #include "Platform/MainQueue.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 

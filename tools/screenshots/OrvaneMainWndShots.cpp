@@ -1,14 +1,19 @@
 // The main window: empty after start, and with a clip open (a generated test picture, made with
-// the ffmpeg program) on each of the three pages.
+// the ffmpeg program) on each of the three pages; on the Speed page also with a speed mark
+// (speed 2, reverse, 3 replays) and a freeze frame on the filmstrip, each selected in turn.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Modal/NRFreezeObject.h"
+#include "Modal/NRMarkInfoObject.h"
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "ScreenshotRegistry.h"
+#include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
+#include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 
 namespace {
 
@@ -52,6 +57,26 @@ ORVANE_SCREENSHOT("main-window") {
     screenshots::save(ctrl.window(), outDir, "main-window-clip");
     ctrl.clickSpeedTuning();
     screenshots::save(ctrl.window(), outDir, "main-window-clip-speed");
+
+    // A mark at the playhead and a freeze frame later on, as a user adds them on the Speed page.
+    NRBasePlayer& player = *ctrl._playCtrl->_player;
+    player.seek(30);
+    ctrl._speedViewCtr->addMarkerClick();
+    if (auto mark = ctrl._timelineOject->markInfoFromFrameIndex(30)) {
+        mark->setEnabledSpeed(true);
+        mark->setSpeedValue(2);
+        mark->setEnabledReverse(true);
+        mark->setEnableReplay(true);
+        mark->setReplayTimes(3);
+    }
+    player.seek(200);
+    ctrl._speedViewCtr->addFreezeFrameClick();
+    player.seek(40);
+    screenshots::settle(300);
+    screenshots::save(ctrl.window(), outDir, "main-window-clip-speed-mark");
+    player.seek(200);
+    screenshots::settle(1000);
+    screenshots::save(ctrl.window(), outDir, "main-window-clip-speed-freeze");
     ctrl.clickColorTuning();
     screenshots::save(ctrl.window(), outDir, "main-window-clip-color");
 }

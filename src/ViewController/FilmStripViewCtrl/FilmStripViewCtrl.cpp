@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "Modal/FilmStripStreamMgr.h"
+#include "Modal/NRBaseConverter.h"
 #include "Modal/NRMediaObject.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
@@ -21,9 +22,6 @@
 #include "ViewController/FilmStripViewCtrl/FilmStripZoom.h"
 
 namespace {
-
-// The clip's clear request, posted by nobody today; a number 0 drops the clip.
-constexpr char kClipDataChangedNotification[] = "NRMediaDrovikClipDataChangedNotification";
 
 // The slider widget counts in hundredths; the controller keeps the exact value.
 constexpr double kSliderSteps = 100;
@@ -160,7 +158,8 @@ void FilmStripViewCtrl::awakeFromNib() {
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, NRFilmstripDataChangedNotification, nullptr,
                        [this](const Notification& n) { filmstripDataChanged(n); });
-    center.addObserver(this, kClipDataChangedNotification, nullptr,
+    // The clip's clear request, posted by nobody today; a number 0 drops the clip.
+    center.addObserver(this, NRMediaDrovikClipDataChangedNotification, nullptr,
                        [this](const Notification& n) { filmstripDataChanged(n); });
     view_->installEventFilter(this);
     qApp->installEventFilter(this);
