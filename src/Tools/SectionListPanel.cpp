@@ -34,7 +34,11 @@ void setEnabled(QWidget* w, bool enabled) {
         w->setEnabled(enabled);
 }
 
-SectionList makeSectionList(QWidget* view, QObject* filter, int width, int height) {
+SectionList makeSectionList(QWidget* view, const QString& name, QObject* filter, int width,
+                            int height) {
+    view->setObjectName(name);
+    view->resize(width, height);
+    view->installEventFilter(filter);
     SectionList made;
     made.scrollArea = new QScrollArea(view);
     made.scrollArea->setFrameShape(QFrame::NoFrame);

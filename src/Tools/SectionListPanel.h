@@ -9,6 +9,7 @@
 
 class QEvent;
 class QObject;
+class QString;
 class QScrollArea;
 class QWidget;
 class TabSelectButton;
@@ -26,9 +27,11 @@ struct SectionList {
     QScrollArea* scrollArea = nullptr;
     TabSelectView* list = nullptr;
 };
-// A frameless, vertically scrolling area filling `view` with a `width` x `height` section list
-// inside it; `filter` sees the viewport's resizes.
-SectionList makeSectionList(QWidget* view, QObject* filter, int width, int height);
+// Names the panel's `view` and sizes it `width` x `height`, then fills it with a frameless,
+// vertically scrolling area holding a section list of that size; `filter` sees the resizes of
+// the view and of the area's viewport.
+SectionList makeSectionList(QWidget* view, const QString& name, QObject* filter, int width,
+                            int height);
 
 // On a resize of the panel's view or of the scroll area's viewport: the area fills the view and
 // the section contents span the viewport's width.

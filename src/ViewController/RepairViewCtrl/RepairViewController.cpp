@@ -113,11 +113,7 @@ QWidget* RepairViewController::view() {
 void RepairViewController::buildView() {
     ShellArtwork::registerImages();
     view_ = new QWidget;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-    view_->installEventFilter(this);
-
-    const SectionList sections = makeSectionList(view_, this, kPanelWidth, kPanelHeight);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
     _scrollView = sections.scrollArea;
     _repairSelectView = sections.list;
 

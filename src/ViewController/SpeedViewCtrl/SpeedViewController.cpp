@@ -131,11 +131,7 @@ QWidget* SpeedViewController::view() {
 
 void SpeedViewController::buildView() {
     view_ = new QWidget;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-    view_->installEventFilter(this);
-
-    const SectionList sections = makeSectionList(view_, this, kPanelWidth, kPanelHeight);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
     _scrollView = sections.scrollArea;
     _speedSelectView = sections.list;
 

@@ -142,10 +142,7 @@ void TuningColorController::buildView() {
     ShellArtwork::registerImages();
     auto* panelView = new QLBackgroundView;
     view_ = panelView;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-    view_->installEventFilter(this);
-    const SectionList sections = makeSectionList(view_, this, kPanelWidth, kPanelHeight);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
     scrollView_ = sections.scrollArea;
     _tabSelecteView = sections.list;
 
