@@ -5,12 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/IKestTask.h"
+#include "Kest/Runtime/IKestTaskDelegate.h"
+#include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestObject.h"
 
 namespace bench {
 
@@ -163,6 +169,49 @@ const char* optionValue(int argc, char** argv, const char* name) {
 int intOption(int argc, char** argv, const char* name, int fallback) {
     const char* value = optionValue(argc, argv, name);
     return value ? std::atoi(value) : fallback;
+}
+
+namespace {
+
+// Wakes the waiting thread when the task has ended, however it ended.
+class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
+  public:
+    HRESULT OnRuning(void*) override { return S_OK; }
+    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state == TaskState_Finished || state == TaskState_Failed ||
+            state == TaskState_Stopped) {
+            done_ = true;
+            ok_ = state == TaskState_Finished;
+            cv_.notify_all();
+        }
+        return S_OK;
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return done_; });
+        return ok_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+double runTaskToEnd(IKestTask* task) {
+    if (!task)
+        return -1;
+    auto delegate = KestComPtr<WaitingDelegate>::adopt(new WaitingDelegate);
+    task->SetTaskDelegate(task->GetTaskID(), delegate.get(), nullptr);
+    const Clock::time_point t0 = Clock::now();
+    const bool ok = task->Start() == S_OK && delegate->wait();
+    const double seconds = since(t0);
+    task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
+    return ok ? seconds : -1;
 }
 
 }  // namespace bench

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class IKestTask;
 class KestMediaProbe;
 
 namespace bench {
@@ -75,5 +76,9 @@ std::string workFolder(int argc, char** argv, const std::string& defaultName);
 const char* optionValue(int argc, char** argv, const char* name);
 // The number after `--name` (atoi), or `fallback` when it is not given.
 int intOption(int argc, char** argv, const char* name, int fallback);
+
+// Starts the engine's task and waits for its end; seconds from the start to the end, or a
+// negative value when there is no task, it did not start or it ended other than finished.
+double runTaskToEnd(IKestTask* task);
 
 }  // namespace bench

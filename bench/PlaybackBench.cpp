@@ -102,46 +102,11 @@ OpenedTimeline openTimeline(const QString& path) {
     return opened;
 }
 
-class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
-  public:
-    HRESULT OnRuning(void*) override { return S_OK; }
-    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (state == TaskState_Finished || state == TaskState_Failed ||
-            state == TaskState_Stopped) {
-            done_ = true;
-            ok_ = state == TaskState_Finished;
-            cv_.notify_all();
-        }
-        return S_OK;
-    }
-    bool wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return done_; });
-        return ok_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    bool ok_ = false;
-};
-
 // Runs the timeline's pre-render to its end; seconds taken, or a negative value on failure.
 double preRender(IKestTimelineBase* timeline) {
     KestComPtr<IKestTask> task;
     timeline->QueryInterface(IID_IKestTask, task.putVoid());
-    auto delegate = KestComPtr<WaitingDelegate>::adopt(new WaitingDelegate);
-    task->SetTaskDelegate(task->GetTaskID(), delegate.get(), nullptr);
-    QElapsedTimer t;
-    t.start();
-    if (task->Start() != S_OK)
-        return -1;
-    const bool ok = delegate->wait();
-    const double s = t.nsecsElapsed() / 1e9;
-    task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
-    return ok ? s : -1;
+    return bench::runTaskToEnd(task.get());
 }
 
 void PreRender(benchmark::State& state) {

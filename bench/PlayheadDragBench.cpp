@@ -57,42 +57,10 @@ class Recorder : public NRMediaPlayerDelegate {
     bool reached = false;
 };
 
-class WaitingDelegate final : public KestObject<IKestTaskDelegate> {
-  public:
-    HRESULT OnRuning(void*) override { return S_OK; }
-    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (state == TaskState_Finished || state == TaskState_Failed ||
-            state == TaskState_Stopped) {
-            done_ = true;
-            ok_ = state == TaskState_Finished;
-            cv_.notify_all();
-        }
-        return S_OK;
-    }
-    bool wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return done_; });
-        return ok_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    bool ok_ = false;
-};
-
 bool preRender(NRTimelineObject& clip) {
     KestComPtr<IKestTask> task;
     clip.timelineBase()->QueryInterface(IID_IKestTask, task.putVoid());
-    if (!task)
-        return false;
-    auto delegate = KestComPtr<WaitingDelegate>::adopt(new WaitingDelegate);
-    task->SetTaskDelegate(task->GetTaskID(), delegate.get(), nullptr);
-    const bool ok = task->Start() == S_OK && delegate->wait();
-    task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
-    return ok;
+    return bench::runTaskToEnd(task.get()) >= 0;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -100,31 +68,54 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
 }
 
+// A player showing the clip in an on-screen view, reporting the frames it shows.
+class ShownPlayer {
+  public:
+    explicit ShownPlayer(const std::shared_ptr<NRTimelineObject>& clip)
+        : player_(NRTimelinePlayer::create()) {
+        host_.resize(kRenderWidth, kRenderHeight);
+        host_.show();
+        player_->setShowOrignMediaProgress(true);
+        player_->setDelegate(&recorder_);
+        player_->addPlayer(QRectF(0, 0, kRenderWidth, kRenderHeight), &host_);
+        player_->setPlayMediaObject(clip);
+    }
+    ~ShownPlayer() {
+        player_->setPlayMediaObject(nullptr);
+        player_->setDelegate(nullptr);
+    }
+    NRTimelinePlayer& player() { return *player_; }
+
+    // Milliseconds from `go` to `frame` reported shown, polling events every `pollMs`; -1 when it
+    // did not come within 20 seconds. The report `go` gives at once is not the picture.
+    double waitFor(int64_t frame, const std::function<void()>& go, int pollMs) {
+        recorder_.armed = false;
+        recorder_.reached = false;
+        recorder_.wanted = frame;
+        QElapsedTimer t;
+        t.start();
+        go();
+        recorder_.armed = true;
+        while (!recorder_.reached && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        return recorder_.reached ? t.nsecsElapsed() / 1e6 : -1;
+    }
+
+  private:
+    QWidget host_;
+    std::shared_ptr<NRTimelinePlayer> player_;
+    Recorder recorder_;
+};
+
 // Milliseconds from each seek to its frame shown; empty when a frame never came.
 std::vector<double> drag(const std::shared_ptr<NRTimelineObject>& clip,
                          const std::vector<int64_t>& frames) {
-    QWidget host;
-    host.resize(kRenderWidth, kRenderHeight);
-    host.show();
-    auto player = NRTimelinePlayer::create();
-    Recorder recorder;
-    player->setShowOrignMediaProgress(true);
-    player->setDelegate(&recorder);
-    player->addPlayer(QRectF(0, 0, kRenderWidth, kRenderHeight), &host);
-    player->setPlayMediaObject(clip);
-    std::vector<double> times;
+    ShownPlayer shown(clip);
     auto seekAndWait = [&](int64_t frame) -> double {
-        recorder.armed = false;
-        recorder.reached = false;
-        recorder.wanted = frame;
-        QElapsedTimer t;
-        t.start();
-        player->seek(double(frame));
-        recorder.armed = true;  // the seek's own immediate report is not the picture
-        while (!recorder.reached && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return recorder.reached ? t.nsecsElapsed() / 1e6 : -1;
+        return shown.waitFor(
+            frame, [&] { shown.player().seek(double(frame)); }, 5);
     };
+    std::vector<double> times;
     seekAndWait(0);
     for (int64_t f : frames) {
         const double ms = seekAndWait(f);
@@ -135,8 +126,6 @@ std::vector<double> drag(const std::shared_ptr<NRTimelineObject>& clip,
         }
         times.push_back(ms);
     }
-    player->setPlayMediaObject(nullptr);
-    player->setDelegate(nullptr);
     return times;
 }
 
@@ -145,31 +134,14 @@ constexpr int kSteps = 10;
 // Milliseconds of each of kSteps steps back from `middle` through the player (`backward`, the
 // step-back button's call), each until its frame is reported shown; empty when one never came.
 std::vector<double> stepBack(const std::shared_ptr<NRTimelineObject>& clip, int64_t middle) {
-    QWidget host;
-    host.resize(kRenderWidth, kRenderHeight);
-    host.show();
-    auto player = NRTimelinePlayer::create();
-    Recorder recorder;
-    player->setShowOrignMediaProgress(true);
-    player->setDelegate(&recorder);
-    player->addPlayer(QRectF(0, 0, kRenderWidth, kRenderHeight), &host);
-    player->setPlayMediaObject(clip);
-    auto waitFor = [&](int64_t frame, const std::function<void()>& go) -> double {
-        recorder.armed = false;
-        recorder.reached = false;
-        recorder.wanted = frame;
-        QElapsedTimer t;
-        t.start();
-        go();
-        recorder.armed = true;
-        while (!recorder.reached && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return recorder.reached ? t.nsecsElapsed() / 1e6 : -1;
-    };
+    ShownPlayer shown(clip);
+    NRTimelinePlayer& player = shown.player();
     std::vector<double> times;
-    if (waitFor(middle, [&] { player->seek(double(middle)); }) >= 0) {
+    if (shown.waitFor(
+            middle, [&] { player.seek(double(middle)); }, 1) >= 0) {
         for (int i = 1; i <= kSteps; ++i) {
-            const double ms = waitFor(middle - i, [&] { player->backward(); });
+            const double ms = shown.waitFor(
+                middle - i, [&] { player.backward(); }, 1);
             if (ms < 0) {
                 std::fprintf(stderr, "step back to %lld was never shown\n",
                              (long long)(middle - i));
@@ -179,8 +151,6 @@ std::vector<double> stepBack(const std::shared_ptr<NRTimelineObject>& clip, int6
             times.push_back(ms);
         }
     }
-    player->setPlayMediaObject(nullptr);
-    player->setDelegate(nullptr);
     return times;
 }
 

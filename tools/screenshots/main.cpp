@@ -11,6 +11,7 @@
 
 #include "Platform/SystemPower.h"
 #include "ScreenshotRegistry.h"
+#include "support/PrivateHome.h"
 
 namespace screenshots {
 namespace {
@@ -68,15 +69,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("ORVANE_BUNDLE_DIR"))
         qputenv("ORVANE_BUNDLE_DIR", ORVANE_SHOTS_BUNDLE_DIR);
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!usePrivateHome(home))
         return 2;
-    const QByteArray h = home.path().toUtf8();
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("TMPDIR", h + "/tmp");
-    QDir().mkpath(home.path() + "/tmp");
 
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

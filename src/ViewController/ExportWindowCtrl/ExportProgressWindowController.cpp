@@ -25,10 +25,12 @@
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLUsefulFunctions.h"
 #include "Tools/ShellArtwork.h"
+#include "ViewController/ExportWindowCtrl/ExportWindowParts.h"
 
 Q_LOGGING_CATEGORY(lcExportProgress, "orvane.export.progress")
 
 using ExportProgressRules::handOverString;
+using namespace ExportWindowParts;
 
 namespace {
 
@@ -37,9 +39,6 @@ constexpr int kHeight = 140;
 constexpr int kMargin = 20;
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 24;
-constexpr int kFontPixels = 12;
-const QColor kBackground(245, 245, 245);
-const QColor kTextColor(51, 51, 51);
 
 const char* const kUsageCategory = "Orvane Export";
 const char* const kUsageAction = "Export Fail";
@@ -49,50 +48,6 @@ const char* const kCancelLabel = "ExportCancelCount";
 const char* const kShutDownMessage = "Are you sure you want to shut down your computer now?";
 const char* const kShutDownInformative =
     "If you do nothing, the computer will shut down automatically in %d seconds.";
-
-// The window: Escape is the user's close, as the title-bar button is.
-class ExportProgressWindow : public QLBackgroundView {
-  public:
-    ExportProgressWindow() : QLBackgroundView(nullptr) { setWindowFlags(Qt::Dialog); }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QLBackgroundView::keyPressEvent(event);
-    }
-};
-
-QFont windowFont() {
-    QFont font = QApplication::font();
-    font.setPixelSize(kFontPixels);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QRect& frame, Qt::Alignment alignment) {
-    auto* label = new QLabel(parent);
-    label->setFont(windowFont());
-    label->setGeometry(frame);
-    label->setAlignment(alignment);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, kTextColor);
-    label->setPalette(pal);
-    return label;
-}
-
-void setButtonFaces(ImageButton* button) {
-    if (!button)
-        return;
-    const QSizeF size(button->size());
-    if (auto image =
-            stretchableImageForThreePart(ImageStore::named("common_wh_button_nor"), size, true, 1))
-        button->setImage(*image);
-    if (auto image =
-            stretchableImageForThreePart(ImageStore::named("common_wh_button_down"), size, true, 1))
-        button->setAlternateImage(*image);
-}
 
 void setTitles(ImageButton* button, const QString& title) {
     if (!button)
@@ -118,7 +73,7 @@ ExportProgressWindowController::~ExportProgressWindowController() {
 
 QWidget* ExportProgressWindowController::makeWindow() {
     ShellArtwork::registerImages();
-    auto* w = new ExportProgressWindow();
+    auto* w = new DialogWindow();
     w->setFixedSize(kWidth, kHeight);
     backgroundView = w;
 
@@ -157,14 +112,9 @@ void ExportProgressWindowController::awakeFromNib() {
     QWidget* w = window();
     if (iconImage)
         iconImage->setPixmap(ImageStore::pixmapNamed(QStringLiteral("vvicon")));
-    const QVariantMap& info = Bundle::mainBundle().infoDictionary();
-    if (w && !info.isEmpty()) {
-        const QVariant name = info.value(QStringLiteral("CFBundleName"));
-        w->setWindowTitle(L10n::tr(
-            name.typeId() == QMetaType::QString ? name.toString() : QStringLiteral("Vantrel")));
-    }
-    setButtonFaces(cancelButton);
-    setButtonFaces(pauseButton);
+    setTitleFromBundle(w);
+    setButtonFaces(cancelButton, "common_wh_button_nor", "common_wh_button_down");
+    setButtonFaces(pauseButton, "common_wh_button_nor", "common_wh_button_down");
     setTitles(cancelButton, L10n::tr("Cancel"));
     setPauseConverterButton();
 

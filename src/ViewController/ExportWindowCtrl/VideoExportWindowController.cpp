@@ -23,10 +23,12 @@
 #include "Tools/QLUsefulFunctions.h"
 #include "Tools/ShellArtwork.h"
 #include "ViewController/ExportWindowCtrl/ExportSettingsRules.h"
+#include "ViewController/ExportWindowCtrl/ExportWindowParts.h"
 
 Q_LOGGING_CATEGORY(lcExportWindow, "orvane.export.window")
 
 using namespace ExportSettingsRules;
+using namespace ExportWindowParts;
 
 namespace {
 
@@ -37,48 +39,13 @@ constexpr int kLabelWidth = 100;
 constexpr int kFieldX = 130;
 constexpr int kRowHeight = 24;
 constexpr int kButtonWidth = 88;
-constexpr int kFontPixels = 12;
 constexpr int kFolderIconSize = 16;
-const QColor kBackground(245, 245, 245);
-const QColor kLabelColor(51, 51, 51);
 
 const char* const kFolderItemVantrelOutput = "Vantrel Output";
 const char* const kFolderItemDocuments = "Documents";
 const char* const kFolderItemDownloads = "Downloads";
 const char* const kFolderItemDesktop = "Desktop";
 const char* const kFolderItemOthers = "Others...";
-
-// The window: Escape asks it to close, as its title-bar button does.
-class ExportSettingsWindow : public QLBackgroundView {
-  public:
-    ExportSettingsWindow() : QLBackgroundView(nullptr) { setWindowFlags(Qt::Dialog); }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QLBackgroundView::keyPressEvent(event);
-    }
-};
-
-QFont windowFont() {
-    QFont font = QApplication::font();
-    font.setPixelSize(kFontPixels);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QRect& frame, Qt::Alignment alignment) {
-    auto* label = new QLabel(parent);
-    label->setFont(windowFont());
-    label->setGeometry(frame);
-    label->setAlignment(alignment);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, kLabelColor);
-    label->setPalette(pal);
-    return label;
-}
 
 QLCustomPopupButton* makePopUp(QWidget* parent, const QRect& frame) {
     auto* popUp = new QLCustomPopupButton(parent);
@@ -122,16 +89,6 @@ QIcon folderIcon(const QString& path) {
     return QIcon(icon.pixmap(kFolderIconSize, kFolderIconSize));
 }
 
-void setButtonFaces(ImageButton* button, const char* normal, const char* down) {
-    if (!button)
-        return;
-    const QSizeF size(button->size());
-    if (auto image = stretchableImageForThreePart(ImageStore::named(normal), size, true, 1))
-        button->setImage(*image);
-    if (auto image = stretchableImageForThreePart(ImageStore::named(down), size, true, 1))
-        button->setAlternateImage(*image);
-}
-
 }  // namespace
 
 VideoExportWindowController::VideoExportWindowController(const QString& windowNibName)
@@ -143,7 +100,7 @@ VideoExportWindowController::~VideoExportWindowController() = default;
 
 QWidget* VideoExportWindowController::makeWindow() {
     ShellArtwork::registerImages();
-    auto* w = new ExportSettingsWindow();
+    auto* w = new DialogWindow();
     w->setFixedSize(kWidth, kHeight);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
 
@@ -186,7 +143,7 @@ QWidget* VideoExportWindowController::makeWindow() {
     cancleButton = new ImageButton(w);
     cancleButton->setGeometry(kWidth - kMargin - 2 * kButtonWidth - 8, bottom, kButtonWidth,
                               kRowHeight);
-    setButtonColor(cancleButton, kLabelColor, kLabelColor, kFontPixels);
+    setButtonColor(cancleButton, kTextColor, kTextColor, kFontPixels);
 
     connect(OKButton, &QAbstractButton::clicked, this, [this] { clickOKButton(); });
     connect(cancleButton, &QAbstractButton::clicked, this, [this] { clickCancelButton(); });
@@ -208,12 +165,7 @@ QWidget* VideoExportWindowController::makeWindow() {
 void VideoExportWindowController::awakeFromNib() {
     QWidget* w = window();
     // 1. The title: the application's name when the bundle has an information dictionary.
-    const QVariantMap& info = Bundle::mainBundle().infoDictionary();
-    if (w && !info.isEmpty()) {
-        const QVariant name = info.value(QStringLiteral("CFBundleName"));
-        w->setWindowTitle(L10n::tr(
-            name.typeId() == QMetaType::QString ? name.toString() : QStringLiteral("Vantrel")));
-    }
+    setTitleFromBundle(w);
     // 2-3. Buttons.
     setButtonFaces(OKButton, "common_button_nor", "common_button_down");
     setButtonFaces(cancleButton, "common_wh_button_nor", "common_wh_button_down");

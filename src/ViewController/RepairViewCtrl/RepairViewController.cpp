@@ -17,11 +17,14 @@
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "Tools/QLCustomSliderCell.h"
+#include "Tools/SectionListPanel.h"
 #include "Tools/ShellArtwork.h"
 #include "Tools/TabCheckButtom.h"
 #include "Tools/TabSelectView.h"
 
 Q_LOGGING_CATEGORY(lcRepairPanel, "orvane.repairpanel")
+
+using namespace SectionListPanel;
 
 namespace {
 
@@ -38,27 +41,6 @@ constexpr int kLevelMax = 100;
 const QColor kListBackground(238, 238, 238);
 const QColor kContentBackground(247, 247, 247);
 const QColor kTextColor(77, 77, 77);
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void setTextColor(QWidget* w, const QColor& color) {
-    if (!w)
-        return;
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            p.setColor(group, role, color);
-    w->setPalette(p);
-}
-
-void setEnabled(QWidget* w, bool enabled) {
-    if (w)
-        w->setEnabled(enabled);
-}
 
 // The clip's answer as an integer when it is a number object.
 std::optional<int64_t> numberValue(const QVariant& v) {
@@ -131,18 +113,9 @@ QWidget* RepairViewController::view() {
 void RepairViewController::buildView() {
     ShellArtwork::registerImages();
     view_ = new QWidget;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-    view_->installEventFilter(this);
-
-    _scrollView = new QScrollArea(view_);
-    _scrollView->setFrameShape(QFrame::NoFrame);
-    _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scrollView->setGeometry(view_->rect());
-    _scrollView->viewport()->installEventFilter(this);
-    _repairSelectView = new TabSelectView;
-    _repairSelectView->resize(kPanelWidth, kPanelHeight);
-    _scrollView->setWidget(_repairSelectView);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
+    _scrollView = sections.scrollArea;
+    _repairSelectView = sections.list;
 
     // Lens Correction.
     lensContent_ = std::make_unique<QLBackgroundView>();
@@ -571,13 +544,7 @@ void RepairViewController::tabSelectViewIsNeedChangeExpandOrNotStateIndex(TabSel
         tabStateDictionary.insert(key, buttonState);
     if (!list)
         return;
-    // y-up: moving the visible bottom by the content's height keeps the header in place.
-    const double y0 = list->visibleRect().y();
-    list->reloadData();
-    if (QWidget* content = contentViewAt(index)) {
-        const double h = content->height();
-        list->scrollPoint(QPointF(0, y0 + (buttonState ? h : -h)));
-    }
+    reloadKeepingHeader(list, contentViewAt(index), buttonState);
 }
 
 void RepairViewController::tabSelectViewUpdateCheckBoxButton(TabSelectView*, TabCheckButtom* box,
@@ -595,15 +562,7 @@ std::optional<bool> RepairViewController::tabSelectViewCheckBoxCanChangeOnState(
 // ---- Events ----------------------------------------------------------------------------------
 
 bool RepairViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (view_ && watched == view_ && _scrollView)
-            _scrollView->setGeometry(view_->rect());
-        if (_scrollView && watched == _scrollView->viewport()) {
-            const int w = _scrollView->viewport()->width();
-            for (int64_t i = 0; i < 3; ++i)
-                if (QWidget* content = contentViewAt(i))
-                    content->resize(w, content->height());
-        }
-    }
+    followResize(watched, event, view_, _scrollView,
+                 {contentViewAt(0), contentViewAt(1), contentViewAt(2)});
     return QObject::eventFilter(watched, event);
 }

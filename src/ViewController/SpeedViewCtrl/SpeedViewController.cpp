@@ -27,6 +27,7 @@
 #include "Tools/QLCustomPopupButton.h"
 #include "Tools/QLCustomRadioCell.h"
 #include "Tools/QLUsefulFunctions.h"
+#include "Tools/SectionListPanel.h"
 #include "Tools/TabSelectButton.h"
 #include "Tools/TabSelectView.h"
 #include "ViewController/SpeedViewCtrl/DoubleValueSlider.h"
@@ -35,6 +36,8 @@
 #include "ViewController/SpeedViewCtrl/SpeedSliderMapping.h"
 
 Q_LOGGING_CATEGORY(lcSpeedPanel, "orvane.speedpanel")
+
+using namespace SectionListPanel;
 
 namespace {
 
@@ -67,33 +70,12 @@ QString speedText(double speed) {
     return QString::asprintf("%.1f", speed);
 }
 
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void setTextColor(QWidget* w, const QColor& color) {
-    if (!w)
-        return;
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            p.setColor(group, role, color);
-    w->setPalette(p);
-}
-
 // The title colour of a control that is not an ImageButton, in the 13-point system font.
 void setControlTitleColor(QWidget* w, const QColor& color) {
     if (!w)
         return;
     setTextColor(w, color);
     w->setFont(systemFont(kTitleFontSize));
-}
-
-void setEnabled(QWidget* w, bool enabled) {
-    if (w)
-        w->setEnabled(enabled);
 }
 
 void setChecked(QAbstractButton* b, bool on) {
@@ -149,18 +131,9 @@ QWidget* SpeedViewController::view() {
 
 void SpeedViewController::buildView() {
     view_ = new QWidget;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-    view_->installEventFilter(this);
-
-    _scrollView = new QScrollArea(view_);
-    _scrollView->setFrameShape(QFrame::NoFrame);
-    _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scrollView->setGeometry(view_->rect());
-    _scrollView->viewport()->installEventFilter(this);
-    _speedSelectView = new TabSelectView;
-    _speedSelectView->resize(kPanelWidth, kPanelHeight);
-    _scrollView->setWidget(_speedSelectView);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
+    _scrollView = sections.scrollArea;
+    _speedSelectView = sections.list;
 
     // Speed section.
     speedContent_ = std::make_unique<QLBackgroundView>();
@@ -833,38 +806,20 @@ void SpeedViewController::tabSelectViewIsNeedChangeExpandOrNotStateIndex(TabSele
         qCDebug(lcSpeedPanel) << "no section at index" << index;
     if (!list)
         return;
-    // The list is y-up: keeping the visible part's distance from the top means moving its
-    // bottom by the content's height, so the clicked header stays where it was on screen.
-    const QRectF visible = list->visibleRect();
-    list->reloadData();
-    if (QWidget* content = contentViewAt(index)) {
-        const double h = content->height();
-        list->scrollPoint(QPointF(0, visible.y() + (buttonState ? h : -h)));
-    }
+    reloadKeepingHeader(list, contentViewAt(index), buttonState);
 }
 
 void SpeedViewController::tabSelectViewUpdataTabButton(TabSelectView*, TabSelectButton* button,
                                                        int64_t) {
     if (!button)
         return;
-    button->cell()->titleColor = Qt::black;
-    button->setFont(systemFont(kTitleFontSize));
+    styleHeader(button);
 }
 
 // ---- Events ----------------------------------------------------------------------------------
 
 bool SpeedViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (view_ && watched == view_ && _scrollView)
-            _scrollView->setGeometry(view_->rect());
-        if (_scrollView && watched == _scrollView->viewport()) {
-            // The section contents span the list's width.
-            const int w = _scrollView->viewport()->width();
-            for (QWidget* content : {contentViewAt(0), contentViewAt(1)})
-                if (content)
-                    content->resize(w, content->height());
-        }
-    }
+    followResize(watched, event, view_, _scrollView, {contentViewAt(0), contentViewAt(1)});
     // The type first: a field being destroyed still sends events, and comparing it through the
     // QPointer would cast a QObject that is no longer a QLineEdit.
     if (event->type() == QEvent::KeyPress && watched == _inSpeedTxtField) {

@@ -18,6 +18,7 @@
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
+#include "Tools/SectionListPanel.h"
 #include "Tools/ShellArtwork.h"
 #include "Tools/TabSelectButton.h"
 #include "Tools/TabSelectView.h"
@@ -25,6 +26,8 @@
 #include "ViewController/TuningColor/VekTabView.h"
 
 Q_LOGGING_CATEGORY(lcColorPanel, "orvane.colorpanel")
+
+using namespace SectionListPanel;
 
 namespace {
 
@@ -36,7 +39,6 @@ constexpr int kRowHeight = 30;
 constexpr int kColorContentHeight = kRowTop + 6 * kRowHeight + 6;
 constexpr int kLutContentHeight = 50;
 constexpr int kCaptionFontSize = 12;
-constexpr int kTitleFontSize = 13;
 constexpr int kHeaderButtonSize = 16;  // fits the 26-point header below y 6
 
 constexpr int64_t kNeutralTemperature = 11500;
@@ -48,27 +50,6 @@ const QColor kHeaderBackground(234, 234, 234);
 const QColor kColorSplitLine(234, 234, 234);
 const QColor kLutSplitLine(194, 194, 194);
 const QColor kCaptionColor(77, 77, 77);
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void setTextColor(QWidget* w, const QColor& color) {
-    if (!w)
-        return;
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            p.setColor(group, role, color);
-    w->setPalette(p);
-}
-
-void setEnabled(QWidget* w, bool enabled) {
-    if (w)
-        w->setEnabled(enabled);
-}
 
 void setText(QLabel* label, const QString& text) {
     if (label)
@@ -161,18 +142,9 @@ void TuningColorController::buildView() {
     ShellArtwork::registerImages();
     auto* panelView = new QLBackgroundView;
     view_ = panelView;
-    view_->setObjectName(nibName_);
-    view_->resize(kPanelWidth, kPanelHeight);
-
-    view_->installEventFilter(this);
-    scrollView_ = new QScrollArea(view_);
-    scrollView_->setFrameShape(QFrame::NoFrame);
-    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollView_->setGeometry(view_->rect());
-    scrollView_->viewport()->installEventFilter(this);
-    _tabSelecteView = new TabSelectView;
-    _tabSelecteView->resize(kPanelWidth, kPanelHeight);
-    scrollView_->setWidget(_tabSelecteView);
+    const SectionList sections = makeSectionList(view_, nibName_, this, kPanelWidth, kPanelHeight);
+    scrollView_ = sections.scrollArea;
+    _tabSelecteView = sections.list;
 
     // "Color": one row per slider.
     colorContent_ = std::make_unique<VekTabView>();
@@ -660,19 +632,14 @@ void TuningColorController::tabSelectViewIsNeedChangeExpandOrNotStateIndex(TabSe
     section->setIsExpand(buttonState);
     if (!list)
         return;
-    // y-up: moving the visible bottom by the content's height keeps the header in place.
-    const double y0 = list->visibleRect().y();
-    list->reloadData();
-    const double h = section->height();
-    list->scrollPoint(QPointF(0, y0 + (buttonState ? h : -h)));
+    reloadKeepingHeader(list, section, buttonState);
 }
 
 void TuningColorController::tabSelectViewUpdataTabButton(TabSelectView*, TabSelectButton* button,
                                                          int64_t index) {
     if (!button)
         return;
-    button->cell()->titleColor = Qt::black;
-    button->setFont(systemFont(kTitleFontSize));
+    styleHeader(button);
     if (index == 0) {
         for (QWidget* w : {static_cast<QWidget*>(_afterAndBeforeButton.data()),
                            static_cast<QWidget*>(_resetButton.data())}) {
@@ -695,15 +662,8 @@ void TuningColorController::tabSelectViewUpdataTabButton(TabSelectView*, TabSele
 
 bool TuningColorController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
-        if (view_ && watched == view_ && scrollView_)
-            scrollView_->setGeometry(view_->rect());
-        if (scrollView_ && watched == scrollView_->viewport()) {
-            // The section contents span the list's width.
-            const int w = scrollView_->viewport()->width();
-            for (const auto& section : _tabViewArr)
-                if (section)
-                    section->resize(w, section->height());
-        }
+        const std::vector<QWidget*> sections(_tabViewArr.begin(), _tabViewArr.end());
+        followResize(watched, event, view_, scrollView_, sections);
     }
     return QObject::eventFilter(watched, event);
 }

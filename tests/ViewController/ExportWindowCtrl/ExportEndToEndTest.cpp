@@ -6,36 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 
-#include "Kest/Media/KestFrameSource.h"
-#include "Kest/Media/KestMediaProbe.h"
-#include "Modal/KestCommonObjectFactory.h"
-#include "Modal/NRMarkInfoObject.h"
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OVTimelineConverter.h"
-#include "Platform/LaunchArguments.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/UserDefaults.h"
-#include "Process/LosslessAndVekClient.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
 #include "ViewController/ExportWindowCtrl/ExportTestSupport.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
-#include "support/FrameCodedClip.h"
+#include "support/EditorStandInRun.h"
 #include "support/TempDir.h"
+
+using namespace editorstandin;
 
 namespace {
 
-constexpr int kWaitMs = 120'000;
 const char* const kOutputDirVariable = "ORVANE_EXPORT_E2E_DIR";
 
 struct ImportEnd : LosslessCopyFileImportDelegate {
@@ -48,43 +39,6 @@ struct ImportEnd : LosslessCopyFileImportDelegate {
     bool done = false;
 };
 
-void choose(QLCustomPopupButton* popUp, const QString& title) {
-    const int index = popUp->findText(title);
-    ASSERT_GE(index, 0) << title.toStdString();
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
-}
-
-// The merged output of a process, read until a line shows up or the process ends.
-class Output {
-  public:
-    explicit Output(QProcess& process) : process_(process) {}
-    // The first line starting with `prefix`; empty when none came in time.
-    QString waitForLineStarting(const QString& prefix, int timeoutMs = kWaitMs) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            for (const QString& line : QString::fromUtf8(text_).split('\n')) {
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            if (timer.elapsed() > timeoutMs)
-                return {};
-            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) {
-                text_ += process_.readAll();
-                if (process_.bytesAvailable() == 0 && !QString::fromUtf8(text_).contains(prefix))
-                    return {};
-            }
-            text_ += process_.readAll();
-        }
-    }
-    std::string all() const { return text_.toStdString(); }
-
-  private:
-    QProcess& process_;
-    QByteArray text_;
-};
-
 }  // namespace
 
 // The tool's side, run by the stand-in editor with the bundle name and the socket path as its
@@ -93,24 +47,12 @@ TEST(ExportEndToEnd, ToolSide) {
     const QString outDir = qEnvironmentVariable(kOutputDirVariable);
     if (outDir.isEmpty())
         GTEST_SKIP() << "the tool's half of ExportEndToEnd.ExportsAMarkedClipAndHandsItOver";
-    LaunchArguments::setArguments(QCoreApplication::arguments());
-    KestCommonObjectFactory::resetForTesting();
-    LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
-    ASSERT_TRUE(client.establishTaskConnection());
-    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), kWaitMs);
+    connectToolSide();
+    if (HasFatalFailure())
+        return;
 
     // A 16:9 clip whose pictures carry their frame numbers, with a 2x mark over its first second.
-    // Not H.264: the encoder then sizes the bit rate by the output's pixels instead of taking the
-    // small clip's own, which would smear the number cells at 1280x720.
-    FrameCodedClip::Options o;
-    o.codec = FrameCodedClip::Codec::Mpeg4;
-    o.container = FrameCodedClip::Container::Mov;
-    o.frames = 60;
-    o.rateNum = 30;
-    o.rateDen = 1;
-    o.width = 320;
-    o.height = 180;
-    const QString clipPath = QString::fromStdString(FrameCodedClip::make(o));
+    const QString clipPath = makeNumberedClip();
     ASSERT_FALSE(clipPath.isEmpty());
     OVTimelineConverter converter;
     auto importEnd = std::make_shared<ImportEnd>();
@@ -119,11 +61,9 @@ TEST(ExportEndToEnd, ToolSide) {
     QTRY_VERIFY_WITH_TIMEOUT(importEnd->done, kWaitMs);
     ASSERT_EQ(importEnd->objects.size(), 1u);
     const std::shared_ptr<NRTimelineObject> clip = importEnd->objects.front();
-    clip->addMarkInfoWithStartFrameIndex(0, 29);
-    const auto mark = clip->markInfoFromFrameIndex(0);
-    ASSERT_TRUE(mark);
-    mark->setEnabledSpeed(true);
-    mark->setSpeedValue(2.0);
+    markFirstSecondDoubled(*clip);
+    if (HasFatalFailure())
+        return;
 
     // The settings window, as the main window runs it; the user picks MOV, 1280x720, 30 fps and
     // the hand-over, then OK.
@@ -176,30 +116,10 @@ TEST(ExportEndToEnd, ExportsAMarkedClipAndHandsItOver) {
     GTEST_SKIP() << "no stand-in editor in this build";
 #else
     TempDir out;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kOutputDirVariable, out.path());
-
-    // A real display when Xvfb is installed.
-    QProcess xvfb;
-    const QString xvfbProgram = QStandardPaths::findExecutable("Xvfb");
-    if (!xvfbProgram.isEmpty()) {
-        xvfb.start(xvfbProgram,
-                   {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (xvfb.waitForStarted() && xvfb.waitForReadyRead(20000)) {
-            const QString display = QString::fromUtf8(xvfb.readLine()).trimmed();
-            env.insert("DISPLAY", ":" + display);
-            env.insert("QT_QPA_PLATFORM", "xcb");
-            std::printf("the tool runs under Xvfb on :%s\n", qPrintable(display));
-        }
-    }
-
-    QProcess editor;
-    editor.setProcessEnvironment(env);
-    editor.setProcessChannelMode(QProcess::MergedChannels);
-    editor.start(ORVANE_EDITOR_STANDIN, {"--", QCoreApplication::applicationFilePath(),
-                                         "--gtest_filter=ExportEndToEnd.ToolSide"});
-    ASSERT_TRUE(editor.waitForStarted());
-    Output lines(editor);
+    EditorRun run(ORVANE_EDITOR_STANDIN, "ExportEndToEnd.ToolSide", kOutputDirVariable, out.path(),
+                  "1280x1024x24");
+    ASSERT_TRUE(run.started());
+    Output& lines = run.lines();
 
     const QString expected = out.path() + "/My Video.mov";
     EXPECT_EQ(lines.waitForLineStarting("tool: exported "), "tool: exported " + expected)
@@ -207,34 +127,8 @@ TEST(ExportEndToEnd, ExportsAMarkedClipAndHandsItOver) {
     EXPECT_EQ(lines.waitForLineStarting("editor: hand-over: "),
               "editor: hand-over: " + expected + "-QLDrovikToVantrel-")
         << lines.all();
-    editor.write("quit\n");
-    EXPECT_EQ(lines.waitForLineStarting("editor: tool exited"), "editor: tool exited with status 0")
-        << lines.all();
-    EXPECT_TRUE(editor.waitForFinished(kWaitMs));
-    if (xvfb.state() != QProcess::NotRunning) {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
+    run.quitAndExpectToolExited();
 
-    // The file plays: 1280x720 at 30 fps, 15 frames of the doubled first second and 30 at normal
-    // speed, each showing the source frame it should.
-    ASSERT_TRUE(QFileInfo(expected).isFile());
-    auto probe = KestMediaProbe::open(expected.toStdString());
-    ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->width(), 1280);
-    EXPECT_EQ(probe->height(), 720);
-    EXPECT_EQ(probe->frameRate(), (KestRational{30, 1}));
-    ASSERT_EQ(probe->frameCount(), 45);
-    KestFrameSource::Options options;
-    options.format = KestPixelFormat::Yuv420p;
-    auto source = KestFrameSource::open(probe, options);
-    ASSERT_TRUE(source);
-    for (int64_t k = 0; k < 45; ++k) {
-        const auto frame = source->frameAt(k);
-        ASSERT_TRUE(frame) << k;
-        const int shown =
-            FrameCodedClip::readFrameNumber(frame->plane(0), frame->stride(0), 1280, 720, 1);
-        EXPECT_EQ(shown, k < 15 ? 2 * k : k + 15) << "output frame " << k;
-    }
+    expectMarkedClipExport(expected);
 #endif
 }

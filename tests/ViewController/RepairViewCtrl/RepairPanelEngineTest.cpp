@@ -5,39 +5,19 @@
 #include <QFileInfo>
 
 #include "Kest/Edit/KestLensTemplate.h"
-#include "Kest/Edit/KestRenderSource.h"
-#include "Kest/Playback/KestRenderer.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "RepairPanelTestSupport.h"
 #include "Tools/TabSelectView.h"
-#include "support/FrameCodedClip.h"
+#include "support/EngineClip.h"
 
-namespace {
-
-// Pixels of source frame 0 as the clip renders it now.
-std::vector<uint8_t> renderedPixels(NRTimelineObject& clip) {
-    auto state = kest::timelineStateOf(clip.pointerValue());
-    if (!state)
-        return {};
-    kest::KestRendererOptions o;
-    o.decoderThreads = 1;
-    kest::KestRenderer renderer(state, o);
-    const kest::KestRenderedFrame frame = renderer.renderSourceFrame(0);
-    return frame.picture ? frame.picture->pixels : std::vector<uint8_t>{};
-}
-
-}  // namespace
+using engineclip::renderedPixels;
 
 TEST(RepairPanelOnTheEngine, EveryShippedTemplateLoadsAndChangesThePicture) {
-    KestCommonObjectFactory::resetForTesting();
     FrameCodedClip::Options o;
     o.frames = 4;
     o.width = 320;
     o.height = 180;
-    const std::string path = FrameCodedClip::make(o);
-    ASSERT_FALSE(path.empty());
-    auto clip = NRTimelineObject::initWithFileInfo(
-        QVariantMap{{NROrignMediaFilePathKey, QString::fromStdString(path)}});
+    auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
     if (!clip->repairPointer())
         GTEST_SKIP() << "the engine does not offer its repair stage yet";

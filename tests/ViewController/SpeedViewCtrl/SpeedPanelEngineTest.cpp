@@ -11,18 +11,14 @@
 #include "Tools/QLCustomCheckboxCell.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "ViewController/SpeedViewCtrl/RadioMatrix.h"
-#include "support/FrameCodedClip.h"
+#include "support/EngineClip.h"
 
 TEST(SpeedPanelOnTheEngine, MarksAndFreezesFollowThePanelIntoTheRenderedLength) {
-    KestCommonObjectFactory::resetForTesting();
     FrameCodedClip::Options o;
     o.frames = 100;
     o.rateNum = 25;
     o.rateDen = 1;
-    const std::string path = FrameCodedClip::make(o);
-    ASSERT_FALSE(path.empty());
-    auto clip = NRTimelineObject::initWithFileInfo(
-        QVariantMap{{NROrignMediaFilePathKey, QString::fromStdString(path)}});
+    auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
     if (!clip->markBookPointer())
         GTEST_SKIP() << "the engine does not offer its mark book yet";

@@ -4,38 +4,19 @@
 
 #include <QLabel>
 
-#include "Kest/Edit/KestRenderSource.h"
-#include "Kest/Playback/KestRenderer.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/NRMediaFileInfoKeys.h"
 #include "Modal/NRTimelineObject.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "ViewController/TuningColor/VekSilderView.h"
-#include "support/FrameCodedClip.h"
+#include "support/EngineClip.h"
 
-namespace {
-
-std::vector<uint8_t> renderedPixels(NRTimelineObject& clip) {
-    auto state = kest::timelineStateOf(clip.pointerValue());
-    if (!state)
-        return {};
-    kest::KestRendererOptions o;
-    o.decoderThreads = 1;
-    kest::KestRenderer renderer(state, o);
-    const kest::KestRenderedFrame frame = renderer.renderSourceFrame(0);
-    return frame.picture ? frame.picture->pixels : std::vector<uint8_t>{};
-}
-
-}  // namespace
+using engineclip::renderedPixels;
 
 TEST(ColorPanelOnTheEngine, ANewClipIsNeutralAndSliderMovesRender) {
-    KestCommonObjectFactory::resetForTesting();
     FrameCodedClip::Options o;
     o.frames = 4;
-    const std::string path = FrameCodedClip::make(o);
-    ASSERT_FALSE(path.empty());
-    auto clip = NRTimelineObject::initWithFileInfo(
-        QVariantMap{{NROrignMediaFilePathKey, QString::fromStdString(path)}});
+    auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
     if (!clip->lighRoomPointer() || !clip->cubeLUTPointer())
         GTEST_SKIP() << "the engine does not offer its light-room stage yet";

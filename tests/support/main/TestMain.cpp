@@ -16,6 +16,7 @@
 #include "support/FakeSound.h"
 #include "support/FakeSystemPower.h"
 #include "support/FakeWorkspace.h"
+#include "support/PrivateHome.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -25,15 +26,8 @@ int main(int argc, char** argv) {
         qputenv("ORVANE_BUNDLE_DIR", ORVANE_TEST_BUNDLE_DIR);
 
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!usePrivateHome(home))
         return 2;
-    const QByteArray h = home.path().toUtf8();
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("TMPDIR", h + "/tmp");
-    QDir().mkpath(home.path() + "/tmp");
 
     QApplication app(argc, argv);
     SystemPower::setCurrent(std::make_shared<FakeSystemPower>());
