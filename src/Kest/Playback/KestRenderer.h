@@ -43,6 +43,11 @@ struct KestRendererOptions {
     KestSize outputSize;  // 0 x 0: the state's render size, following its changes
     bool usePreviewCopy = false;
     bool applyEffects = true;
+    // With applyEffects: the pictures take the form the effects need (pixelFormat below) but
+    // come out unprocessed, for a caller that applies the effects itself (the encoder, on
+    // several threads). Source frame KestRenderedFrame::position.sourceFrame is what
+    // KestEffects::apply needs.
+    bool callerAppliesEffects = false;
     int sampleRate = 48000;
     int channels = 2;
     int decoderThreads = 0;  // 0: one per core
