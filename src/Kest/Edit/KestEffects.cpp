@@ -29,7 +29,10 @@ namespace kest {
 namespace {
 
 // Slice threads per graph: several pipelines (player, thumbnails, export) may run at once.
+// The scale filters (ours and those the graph inserts between formats) get as many swscale
+// threads; both split a picture into bands of rows and give the same pixels as one thread.
 constexpr int kGraphThreads = 4;
+const std::string kSwsThreads = ":threads=" + std::to_string(kGraphThreads);
 constexpr double kBrightnessSpan = 0.25;
 constexpr double kTemperatureRedBlueGain = 0.15;
 constexpr double kTintGreenGain = 0.10;
@@ -43,14 +46,15 @@ constexpr int kStabilizationMaxRadius = 30;
 constexpr double kStabilizationMaxMargin = 0.10;
 constexpr double kStabilizationMaxAngle = 0.1;
 // Conversions into and out of the YUV part of the graph: full range, no chroma subsampling.
-constexpr const char* kToYuv =
-    "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int,format=yuv444p";
-constexpr const char* kToRgba =
-    "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgba";
+const std::string kToYuv = "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int" +
+                           kSwsThreads + ",format=yuv444p";
+const std::string kToRgba =
+    "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp" + kSwsThreads +
+    ",format=rgba";
 
 // Range changes of 4:2:0 frames inside the graph (same size and format).
-constexpr const char* kYuvToFullRange = "scale=in_range=tv:out_range=pc";
-constexpr const char* kYuvToLimitedRange = "scale=in_range=pc:out_range=tv";
+const std::string kYuvToFullRange = "scale=in_range=tv:out_range=pc" + kSwsThreads;
+const std::string kYuvToLimitedRange = "scale=in_range=pc:out_range=tv" + kSwsThreads;
 
 // Locale-independent number text for filter arguments.
 std::string num(double v) {
@@ -207,7 +211,7 @@ std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
                                     std::to_string((w - width) / 2) + ":" +
                                     std::to_string((h - height) / 2) + ":black");
                 chain.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                                ":flags=bicubic");
+                                ":flags=bicubic" + kSwsThreads);
             }
         }
     }
@@ -273,6 +277,8 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     if (!g)
         return false;
     g->nb_threads = kGraphThreads;
+    // The conversions the graph inserts between formats take these options.
+    g->scale_sws_opts = av_strdup(kSwsThreads.c_str() + 1);
     char args[160];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
                   width, height, static_cast<int>(format));

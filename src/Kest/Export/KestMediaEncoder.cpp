@@ -227,9 +227,9 @@ class KestMediaEncoder::Job {
         direct_ = !analysing_ && !effectsOn_ &&
                   videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
                   out.width == settings_.width && out.height == settings_.height;
-        // The effects cost far more than a conversion: then a worker for every two cores, each
-        // with a share of the cores for its row bands (the filter graphs have their own slice
-        // threads).
+        // The effects cost far more than a conversion: then a worker for every two cores (up to
+        // kEffectWorkers), each with a share of the cores for its row bands (the filter graphs
+        // have their own slice threads).
         workers_ = requestedWorkers_ > 0 ? requestedWorkers_
                    : effectsOn_          ? std::clamp(cores / 2, kConvertWorkers, kEffectWorkers)
                                          : kConvertWorkers;
@@ -294,8 +294,9 @@ class KestMediaEncoder::Job {
     // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
     // on this many threads.
     static constexpr int kConvertWorkers = 2;
-    // At most this many workers when they apply effects too.
-    static constexpr int kEffectWorkers = 4;
+    // At most this many workers when they apply effects too: each holds its own filter graph
+    // and pictures (about 180 MiB at 1080p), and a fourth gave no measurable speed.
+    static constexpr int kEffectWorkers = 3;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
     static constexpr size_t kWorkerQueue = 3;
 
