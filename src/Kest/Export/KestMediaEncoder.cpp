@@ -294,9 +294,9 @@ class KestMediaEncoder::Job {
     // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
     // on this many threads.
     static constexpr int kConvertWorkers = 2;
-    // At most this many workers when they apply effects too: each holds its own filter graph
-    // and pictures (about 180 MiB at 1080p), and a fourth gave no measurable speed.
-    static constexpr int kEffectWorkers = 3;
+    // At most this many workers when they apply effects too; each holds its own filter graph
+    // and pictures (about 180 MiB at 1080p).
+    static constexpr int kEffectWorkers = 4;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
     static constexpr size_t kWorkerQueue = 3;
 

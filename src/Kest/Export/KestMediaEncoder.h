@@ -24,7 +24,7 @@
 // on (scaled by swscale only when the fitted size differs from the source's; lens, denoise and
 // vignette run in 4:2:0): when they fill the output and no effect applies, the render thread
 // hands them on as they are, without a copy. Otherwise it deals them in turn to the conversion
-// workers (two; with effects one for every two cores, up to three), which apply the effects,
+// workers (two; with effects one for every two cores, up to four), which apply the effects,
 // each on its own KestEffects (they keep nothing from frame to frame, so the pixels are those
 // of one instance going through the frames in order), and put the pictures into reused 4:2:0
 // frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
@@ -80,7 +80,7 @@ class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
     HRESULT Stop() override;
 
     // Conversion workers of the next Start (0, the default: two, or one for every two cores up
-    // to three when effects apply). The output does not depend on it.
+    // to four when effects apply). The output does not depend on it.
     void setWorkers(int workers) { workers_ = std::max(0, workers); }
 
     // The settings Start would use now, or nothing when they cannot be honoured.
