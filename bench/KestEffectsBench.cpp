@@ -15,12 +15,15 @@
 // beside the same frames without effects; the difference is the effects' own cost. Then each
 // effect alone.
 //
-// Usage: KestEffectsBench [--seconds S] [--rounds N] [--frames N] [--export 0|1] [--work DIR]
+// Usage: KestEffectsBench [--seconds S] [--rounds N] [--frames N] [--export 0|1] [--workers N]
+//                         [--work DIR]
+// --workers: the encoder's conversion workers (0, the default: its own choice).
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -126,6 +129,14 @@ KestComPtr<IKestTimelineBase> openTimeline(kest::KestFactory& factory, const std
     return made.queryInterface<IKestTimelineBase>();
 }
 
+int gWorkers = 0;  // --workers
+
+// The load average over the last minute (the machine may be shared).
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 // Our side: open, every effect, export, wait for the end.
 bool exportWithEngine(const std::string& clip, const std::string& lens, const std::string& lut,
                       const std::string& out) {
@@ -137,6 +148,8 @@ bool exportWithEngine(const std::string& clip, const std::string& lens, const st
     if (FAILED(factory.CreateMediaEncoder(0, encoderObject.put())))
         return false;
     auto encoder = encoderObject.queryInterface<IKestMediaEncoder>();
+    if (auto* engine = dynamic_cast<kest::KestMediaEncoder*>(encoder.get()))
+        engine->setWorkers(gWorkers);
     auto p = encoderObject.queryInterface<IKestProperties>();
     p->SetInt(KestKey::Codec::kFourCC, int32_t(code("MP4 ")));
     p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(code("H264")));
@@ -246,6 +259,7 @@ int main(int argc, char** argv) {
     const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
     const int previewCount = std::max(10, bench::intOption(argc, argv, "--frames", 120));
     const bool doExport = bench::intOption(argc, argv, "--export", 1) != 0;
+    gWorkers = std::max(0, bench::intOption(argc, argv, "--workers", 0));
     const std::string work = bench::workFolder(argc, argv, "kest-bench");
     const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
     auto probe = bench::makeAndProbeClip(clip, {"-f",       "lavfi",
@@ -289,7 +303,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < (doExport ? rounds : 0); ++round) {
         const Run o = bench::inChild([&] { return exportWithEngine(clip, lensPath, lut, ours); });
         const Run p = exportWithFfmpeg(clip, *lens, lut, work, peer);
-        std::printf("round %d: ours %.2f s, ffmpeg %.2f s\n", round + 1, o.seconds, p.seconds);
+        std::printf("round %d: ours %.2f s (cpu %.1f s), ffmpeg %.2f s (cpu %.1f s), load %.1f\n",
+                    round + 1, o.seconds, o.cpuSeconds, p.seconds, p.cpuSeconds, loadAverage());
         bench::keepFaster(bestOurs, o);
         bench::keepFaster(bestPeer, p);
     }

@@ -356,8 +356,10 @@ void applyLut(const KestLut3D& lut, uint8_t* rgba, int width, int height, int st
                 int64_t c11 = lerp(c000[sb + sg + c], c000[sb + sg + sr + c], pr.w);
                 int64_t c0 = lerp(c00, c10, pg.w), c1 = lerp(c01, c11, pg.w);
                 int64_t v = lerp(c0, c1, pb.w);  // scale 2^24 * 65535
-                p[c] = static_cast<uint8_t>((v * 255 + (int64_t(65535) << 23)) /
-                                            (int64_t(65535) << 24));
+                // Rounded v * 255 / (65535 * 2^24); floor(floor(x / 2^24) / 65535) equals
+                // floor(x / (65535 * 2^24)), and the second division fits 32 bits.
+                const auto x = uint32_t((v * 255 + (int64_t(65535) << 23)) >> 24);
+                p[c] = static_cast<uint8_t>(x / 65535u);
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Kest/Edit/KestCubeLUTParser.h"
 #include "Kest/Edit/KestFilterGraph.h"
@@ -27,7 +29,10 @@ namespace kest {
 namespace {
 
 // Slice threads per graph: several pipelines (player, thumbnails, export) may run at once.
+// The scale filters (ours and those the graph inserts between formats) get as many swscale
+// threads; both split a picture into bands of rows and give the same pixels as one thread.
 constexpr int kGraphThreads = 4;
+const std::string kSwsThreads = ":threads=" + std::to_string(kGraphThreads);
 constexpr double kBrightnessSpan = 0.25;
 constexpr double kTemperatureRedBlueGain = 0.15;
 constexpr double kTintGreenGain = 0.10;
@@ -41,14 +46,15 @@ constexpr int kStabilizationMaxRadius = 30;
 constexpr double kStabilizationMaxMargin = 0.10;
 constexpr double kStabilizationMaxAngle = 0.1;
 // Conversions into and out of the YUV part of the graph: full range, no chroma subsampling.
-constexpr const char* kToYuv =
-    "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int,format=yuv444p";
-constexpr const char* kToRgba =
-    "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgba";
+const std::string kToYuv = "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int" +
+                           kSwsThreads + ",format=yuv444p";
+const std::string kToRgba =
+    "scale=in_range=full:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp" + kSwsThreads +
+    ",format=rgba";
 
 // Range changes of 4:2:0 frames inside the graph (same size and format).
-constexpr const char* kYuvToFullRange = "scale=in_range=tv:out_range=pc";
-constexpr const char* kYuvToLimitedRange = "scale=in_range=pc:out_range=tv";
+const std::string kYuvToFullRange = "scale=in_range=tv:out_range=pc" + kSwsThreads;
+const std::string kYuvToLimitedRange = "scale=in_range=pc:out_range=tv" + kSwsThreads;
 
 // Locale-independent number text for filter arguments.
 std::string num(double v) {
@@ -91,6 +97,36 @@ class CNumericLocale {
     locale_t old_ = nullptr;
 };
 
+// Row bands for our own per-pixel stages (the LUT, the stabilisation warp): each row depends
+// only on its own inputs, so bands give the same pixels as one pass. Below this many pixels a
+// band is not worth a thread.
+constexpr int kMinBandPixels = 16 * 1024;
+
+int defaultRowThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Runs fn(y0, y1) over [0, rows) in up to `threads` bands, the first on the calling thread.
+template <class Fn>
+void forRowBands(int rows, int width, int threads, const Fn& fn) {
+    const int64_t pixels = int64_t(rows) * width;
+    const int bands =
+        int(std::clamp<int64_t>(std::min<int64_t>(threads, pixels / kMinBandPixels), 1, rows));
+    if (bands <= 1) {
+        fn(0, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(bands - 1));
+    for (int b = 1; b < bands; ++b)
+        helpers.emplace_back([&fn, rows, bands, b] {
+            fn(int(int64_t(rows) * b / bands), int(int64_t(rows) * (b + 1) / bands));
+        });
+    fn(0, rows / bands);
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 struct InOutDeleter {
     void operator()(AVFilterInOut* p) const { avfilter_inout_free(&p); }
 };
@@ -116,6 +152,7 @@ struct KestEffects::Impl {
     AVPixelFormat graphFormat = AV_PIX_FMT_NONE;
     int64_t pts = 0;
     int builds = 0;
+    int rowThreads = defaultRowThreads();
 
     // The graph for a picture of this size; `yuv`: for 4:2:0 frames (no RGB-only filter then).
     std::string describe(int width, int height, bool yuv = false) const;
@@ -150,7 +187,8 @@ struct KestEffects::Impl {
     bool runGraph(KestPicture& picture);
     FramePtr runGraph(const KestVideoFramePtr& frame);
     void dropGraph(int err);
-    void stabilize(KestPicture& picture, int64_t frame) const;
+    // The warped picture of source frame `frame`, written into `out` (same size as `in`).
+    void stabilize(const KestPicture& in, KestPicture& out, int64_t frame) const;
 };
 
 std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
@@ -173,7 +211,7 @@ std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
                                     std::to_string((w - width) / 2) + ":" +
                                     std::to_string((h - height) / 2) + ":black");
                 chain.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                                ":flags=bicubic");
+                                ":flags=bicubic" + kSwsThreads);
             }
         }
     }
@@ -239,6 +277,8 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     if (!g)
         return false;
     g->nb_threads = kGraphThreads;
+    // The conversions the graph inserts between formats take these options.
+    g->scale_sws_opts = av_strdup(kSwsThreads.c_str() + 1);
     char args[160];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
                   width, height, static_cast<int>(format));
@@ -352,9 +392,8 @@ FramePtr KestEffects::Impl::runGraph(const KestVideoFramePtr& frame) {
     return out;
 }
 
-void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
-    if (!motion->covers(frame))
-        return;
+void KestEffects::Impl::stabilize(const KestPicture& src, KestPicture& picture,
+                                  int64_t frame) const {
     const double level = level01(repair.stabilizationLevel);
     const int radius = static_cast<int>(std::lround(kStabilizationMaxRadius * level));
     const double margin = kStabilizationMaxMargin * level;
@@ -374,8 +413,7 @@ void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
                                  kStabilizationMaxAngle);
     const double zoom = 1.0 / (1.0 - 2.0 * margin);
 
-    const int W = picture.width, H = picture.height;
-    const KestPicture src = picture;
+    const int W = src.width, H = src.height;
     const double cx = W / 2.0, cy = H / 2.0;
     const double cosA = std::cos(-ca), sinA = std::sin(-ca);
     // Source position of output pixel (x, y), the inverse of
@@ -385,42 +423,45 @@ void KestEffects::Impl::stabilize(KestPicture& picture, int64_t frame) const {
     constexpr double kOne = 1 << kShift;
     const int64_t stepX = std::llround(cosA / zoom * kOne);
     const int64_t stepY = std::llround(sinA / zoom * kOne);
-    for (int y = 0; y < H; ++y) {
-        const double px = (0.5 - cx) / zoom - cdx * W;
-        const double py = (y + 0.5 - cy) / zoom - cdy * H;
-        int64_t sx = std::llround((cx + cosA * px - sinA * py - 0.5) * kOne);
-        int64_t sy = std::llround((cy + sinA * px + cosA * py - 0.5) * kOne);
-        uint8_t* out = picture.row(y);
-        for (int x = 0; x < W; ++x, out += 4, sx += stepX, sy += stepY) {
-            const int x0 = static_cast<int>(sx >> kShift), y0 = static_cast<int>(sy >> kShift);
-            const int fx = static_cast<int>((sx >> (kShift - 8)) & 255);  // weights in 1/256
-            const int fy = static_cast<int>((sy >> (kShift - 8)) & 255);
-            const int w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-            if (x0 >= 0 && y0 >= 0 && x0 + 1 < W && y0 + 1 < H) {
-                const uint8_t* p00 = src.at(x0, y0);
-                const uint8_t* p10 = p00 + src.stride;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = static_cast<uint8_t>((p00[c] * w[0] + p00[4 + c] * w[1] +
-                                                   p10[c] * w[2] + p10[4 + c] * w[3] + 32768) >>
-                                                  16);
-                continue;
-            }
-            // At the border: pixels outside the picture count as opaque black.
-            int acc[4] = {0, 0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                const int xi = x0 + (k & 1), yj = y0 + (k >> 1);
-                if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
-                    acc[3] += 255 * w[k];
+    forRowBands(H, W, rowThreads, [&](int yBegin, int yEnd) {
+        for (int y = yBegin; y < yEnd; ++y) {
+            const double px = (0.5 - cx) / zoom - cdx * W;
+            const double py = (y + 0.5 - cy) / zoom - cdy * H;
+            int64_t sx = std::llround((cx + cosA * px - sinA * py - 0.5) * kOne);
+            int64_t sy = std::llround((cy + sinA * px + cosA * py - 0.5) * kOne);
+            uint8_t* out = picture.row(y);
+            for (int x = 0; x < W; ++x, out += 4, sx += stepX, sy += stepY) {
+                const int x0 = static_cast<int>(sx >> kShift), y0 = static_cast<int>(sy >> kShift);
+                const int fx = static_cast<int>((sx >> (kShift - 8)) & 255);  // weights in 1/256
+                const int fy = static_cast<int>((sy >> (kShift - 8)) & 255);
+                const int w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy,
+                                  fx * fy};
+                if (x0 >= 0 && y0 >= 0 && x0 + 1 < W && y0 + 1 < H) {
+                    const uint8_t* p00 = src.at(x0, y0);
+                    const uint8_t* p10 = p00 + src.stride;
+                    for (int c = 0; c < 4; ++c)
+                        out[c] = static_cast<uint8_t>((p00[c] * w[0] + p00[4 + c] * w[1] +
+                                                       p10[c] * w[2] + p10[4 + c] * w[3] + 32768) >>
+                                                      16);
                     continue;
                 }
-                const uint8_t* p = src.at(xi, yj);
+                // At the border: pixels outside the picture count as opaque black.
+                int acc[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    const int xi = x0 + (k & 1), yj = y0 + (k >> 1);
+                    if (xi < 0 || yj < 0 || xi >= W || yj >= H) {
+                        acc[3] += 255 * w[k];
+                        continue;
+                    }
+                    const uint8_t* p = src.at(xi, yj);
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += p[c] * w[k];
+                }
                 for (int c = 0; c < 4; ++c)
-                    acc[c] += p[c] * w[k];
+                    out[c] = static_cast<uint8_t>((acc[c] + 32768) >> 16);
             }
-            for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<uint8_t>((acc[c] + 32768) >> 16);
         }
-    }
+    });
 }
 
 KestEffects::KestEffects() : d(std::make_unique<Impl>()) {}
@@ -506,6 +547,11 @@ bool KestEffects::isNeutral() const {
     return d->describe(16, 16).empty() && !d->stabilizationActive() && !d->lutActive();
 }
 
+void KestEffects::setRowThreads(int threads) {
+    std::lock_guard lock(d->mutex);
+    d->rowThreads = threads > 0 ? threads : defaultRowThreads();
+}
+
 int KestEffects::graphBuildCount() const {
     std::lock_guard lock(d->mutex);
     return d->builds;
@@ -522,14 +568,26 @@ bool KestEffects::apply(KestPicture& picture, int64_t sourceFrame) {
     if (desc.empty() && !stab && !lut)
         return true;
 
-    // Kept for the left half of render mode 1, and to undo the warp when the graph fails.
+    // Kept for the left half of render mode 1, and to undo the warp when the graph fails. The
+    // warp writes a new picture, so the unwarped one is kept without a copy.
     std::optional<KestPicture> original;
-    if (d->renderMode == 1 || (stab && !desc.empty()))
+    if (stab && d->motion->covers(sourceFrame)) {
+        KestPicture warped;
+        warped.width = picture.width;
+        warped.height = picture.height;
+        warped.stride = picture.stride;
+        if (picture.pixels.size() == size_t(picture.width) * 4 * size_t(picture.height))
+            warped.pixels.resize(picture.pixels.size());
+        else
+            warped.pixels = picture.pixels;  // padding kept as it was
+        d->stabilize(picture, warped, sourceFrame);
+        original = std::move(picture);
+        picture = std::move(warped);
+    } else if (d->renderMode == 1) {
         original = picture;
+    }
 
     bool ok = true;
-    if (stab)
-        d->stabilize(picture, sourceFrame);
     if (!desc.empty()) {
         ok = d->prepareGraph(desc, picture.width, picture.height, AV_PIX_FMT_RGBA);
         if (ok)
@@ -540,8 +598,13 @@ bool KestEffects::apply(KestPicture& picture, int64_t sourceFrame) {
             picture = *original;
         return false;
     }
-    if (lut)
-        applyLut(*d->lut, picture.pixels.data(), picture.width, picture.height, picture.stride);
+    if (lut) {
+        uint8_t* pixels = picture.pixels.data();
+        forRowBands(picture.height, picture.width, d->rowThreads, [&](int y0, int y1) {
+            applyLut(*d->lut, pixels + ptrdiff_t(y0) * picture.stride, picture.width, y1 - y0,
+                     picture.stride);
+        });
+    }
     if (original && d->renderMode == 1) {
         const int half = picture.width / 2;
         for (int y = 0; y < picture.height; ++y)

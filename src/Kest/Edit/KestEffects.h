@@ -37,7 +37,10 @@
 // below width/2) and the result on the right half; other modes count as 0.
 //
 // The graph is rebuilt only when its description (from the values), the picture size or the
-// pixel format changes; it runs with up to 4 slice threads. Pictures are KestPicture (RGBA), or
+// pixel format changes; it runs with up to 4 slice threads, and the LUT and the warp run in
+// bands of rows on several threads (setRowThreads). Nothing keeps state from one picture to
+// the next (the denoise has no temporal part), so separate instances may process the frames of
+// one clip side by side in any order and give the same pixels. Pictures are KestPicture (RGBA), or
 // 4:2:0 frames (KestVideoFrame, Yuv420p) while no stage needs RGBA (needsRgba()): lens
 // correction, denoise and vignette then run on the frame's own planes, so a 4:2:0 pipeline
 // (the export) converts nothing. The denoise then smooths the subsampled chroma as it is, and the
@@ -132,6 +135,11 @@ class KestEffects {
     // (a new one; the frame given is never written). False, `frame` unchanged, on a graph failure
     // or when a stage needs RGBA.
     bool apply(KestVideoFramePtr& frame);
+
+    // Threads over rows for our own stages (the LUT, the stabilisation warp); 0: one per core,
+    // at most 8. The pixels do not depend on it. Pipelines that already run several pictures at
+    // once (the export's workers) give fewer.
+    void setRowThreads(int threads);
 
     // How many times a filter graph was built (diagnostics and tests).
     int graphBuildCount() const;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Kest/Edit/KestEffects.h"
 #include "Kest/Edit/KestMotionEstimator.h"
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Export/KestYuvConvert.h"
@@ -195,9 +196,10 @@ KestSize fittedPictureSize(KestSize source, KestSize output) {
 class KestMediaEncoder::Job {
   public:
     Job(std::shared_ptr<KestTimelineState> state, KestMovieSettings settings, std::string output,
-        MediaEncoderCallback callback, void* context)
+        MediaEncoderCallback callback, void* context, int workers)
         : state_(std::move(state)),
           settings_(settings),
+          requestedWorkers_(workers),
           output_(std::move(output)),
           callback_(callback),
           context_(context) {}
@@ -208,9 +210,13 @@ class KestMediaEncoder::Job {
         // Both renderers take their snapshot of the timeline here, one after the other on the
         // thread that edits it, so they agree on its length.
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        // The effects the workers apply: the snapshot the video renderer takes beside it.
+        effects_ = state_->effects();
+        effectsOn_ = !effectsOf(effects_)->isNeutral();
         // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
-        videoRenderer_ =
-            std::make_unique<KestRenderer>(state_, rendererOptions(std::max(2, cores / 2)));
+        KestRendererOptions videoOptions = rendererOptions(std::max(2, cores / 2));
+        videoOptions.callerAppliesEffects = true;
+        videoRenderer_ = std::make_unique<KestRenderer>(state_, videoOptions);
         KestRendererOptions audioOptions = rendererOptions(1);
         audioOptions.applyEffects = false;  // audio only
         audioRenderer_ = std::make_unique<KestRenderer>(state_, audioOptions);
@@ -219,9 +225,17 @@ class KestMediaEncoder::Job {
         analysing_ = analysisNeeded();
         // An analysis pass means stabilisation, which renders RGBA.
         const KestSize out = videoRenderer_->outputSize();
-        direct_ = !analysing_ && videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
+        direct_ = !analysing_ && !effectsOn_ &&
+                  videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
                   out.width == settings_.width && out.height == settings_.height;
-        lanes_ = direct_ ? 1 : kConvertWorkers;
+        // The effects cost far more than a conversion: then a worker for every two cores (up to
+        // kEffectWorkers), each with a share of the cores for its row bands (the filter graphs
+        // have their own slice threads).
+        workers_ = requestedWorkers_ > 0 ? requestedWorkers_
+                   : effectsOn_          ? std::clamp(cores / 2, kConvertWorkers, kEffectWorkers)
+                                         : kConvertWorkers;
+        rowThreads_ = std::max(1, cores / workers_);
+        lanes_ = direct_ ? 1 : workers_;
         for (int w = 0; w < lanes_; ++w) {
             pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
             frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
@@ -229,7 +243,7 @@ class KestMediaEncoder::Job {
         writer_ = std::thread([this] { writeLoop(); });
         collector_ = std::thread([this] { collectLoop(); });
         if (!direct_) {
-            for (int w = 0; w < kConvertWorkers; ++w)
+            for (int w = 0; w < workers_; ++w)
                 converters_.emplace_back([this, w] { convertLoop(w); });
         }
         render_ = std::thread([this] { renderLoop(); });
@@ -281,11 +295,15 @@ class KestMediaEncoder::Job {
     // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
     // on this many threads.
     static constexpr int kConvertWorkers = 2;
+    // At most this many workers when they apply effects too; each holds its own filter graph
+    // and pictures (about 180 MiB at 1080p).
+    static constexpr int kEffectWorkers = 4;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output.
     static constexpr size_t kWorkerQueue = 3;
 
     struct Picture {
         int64_t index = 0;
+        int64_t sourceFrame = 0;                     // what the stabilisation needs
         std::shared_ptr<const KestPicture> picture;  // RGBA, or
         KestVideoFramePtr frame;                     // 4:2:0
     };
@@ -387,6 +405,7 @@ class KestMediaEncoder::Job {
             }
         }
         auto analysis = std::make_shared<const KestMotionAnalysis>(estimator.take());
+        effects_.motion = analysis;  // read by the workers after the first picture reaches them
         state_->editEffects([&](KestEffectSettings& e) {
             e.motion = analysis;
             return 0;
@@ -418,6 +437,7 @@ class KestMediaEncoder::Job {
                     return fail("rendered frame " + std::to_string(r) + " could not be decoded");
                 last.picture = std::move(rendered.picture);
                 last.frame = std::move(rendered.frame);
+                last.sourceFrame = rendered.position.sourceFrame;
                 lastRendered = r;
             }
             last.index = i;
@@ -440,24 +460,58 @@ class KestMediaEncoder::Job {
     // The encoder's frame of one picture: a 4:2:0 frame that fills the output as it is, else
     // a frame from `pool` with the picture placed or converted into it, in its bars.
     FramePtr encoderFrame(const Picture& item, FramePool& pool) const {
+        return encoderFrame(item.picture.get(), item.frame, pool);
+    }
+    FramePtr encoderFrame(const KestPicture* picture, const KestVideoFramePtr& yuv,
+                          FramePool& pool) const {
         const KestSize output{settings_.width, settings_.height};
-        if (item.frame && item.frame->width() == output.width &&
-            item.frame->height() == output.height)
-            return frameSharing(item.frame);
+        if (yuv && yuv->width() == output.width && yuv->height() == output.height)
+            return frameSharing(yuv);
         FramePtr frame = pool.get(output);
-        if (frame && item.frame)
-            placeYuv420(*item.frame, frame.get());
+        if (frame && yuv)
+            placeYuv420(*yuv, frame.get());
         else if (frame)
-            toYuv420(*item.picture, frame.get());
+            toYuv420(*picture, frame.get());
         return frame;
     }
 
-    // Conversion worker: pictures into the encoder's 4:2:0 frames with their bars.
+    // The effects of `settings` on their own instance, as the renderer sets them up.
+    static std::unique_ptr<KestEffects> effectsOf(const KestEffectSettings& settings) {
+        auto fx = std::make_unique<KestEffects>();
+        fx->configure(settings);
+        if (!settings.lut && !settings.lutPath.empty())
+            fx->setLutFile(settings.lutPath);
+        return fx;
+    }
+
+    // Conversion worker: the effects applied (each worker on its own instance: they keep no
+    // state from frame to frame, so frames may take any worker), then the pictures into the
+    // encoder's 4:2:0 frames with their bars.
     void convertLoop(int worker) {
         FramePool pool;
         Picture item;
+        std::unique_ptr<KestEffects> fx;
+        KestPicture work;  // an RGBA picture being processed; its buffer is reused
         while (pictures_[size_t(worker)]->pop(&item)) {
-            FramePtr frame = encoderFrame(item, pool);
+            FramePtr frame;
+            if (effectsOn_) {
+                if (!fx) {
+                    fx = effectsOf(effects_);
+                    fx->setRowThreads(rowThreads_);
+                }
+                // A graph failure leaves the picture unprocessed, as on the render thread.
+                if (item.frame) {
+                    KestVideoFramePtr edited = item.frame;
+                    fx->apply(edited);
+                    frame = encoderFrame(nullptr, edited, pool);
+                } else {
+                    work = *item.picture;
+                    fx->apply(work, item.sourceFrame);
+                    frame = encoderFrame(&work, nullptr, pool);
+                }
+            } else {
+                frame = encoderFrame(item, pool);
+            }
             if (!frame)
                 return fail("out of memory");
             const int64_t index = item.index;
@@ -638,10 +692,17 @@ class KestMediaEncoder::Job {
     std::unique_ptr<KestRenderer> audioRenderer_;
     int64_t outputFrames_ = 0;  // set before the threads start
     bool analysing_ = false;    // likewise: a motion analysis pass runs before rendering
-    // Likewise: the renderer gives 4:2:0 frames that fill the output, so the render thread
-    // hands them on itself (one lane, no conversion workers).
+    // Likewise: the renderer gives 4:2:0 frames that fill the output and no effect applies, so
+    // the render thread hands them on itself (one lane, no conversion workers).
     bool direct_ = false;
-    int lanes_ = kConvertWorkers;  // frame i travels in lane i % lanes_
+    const int requestedWorkers_;     // 0: chosen from the cores
+    int workers_ = kConvertWorkers;  // likewise: conversion workers
+    int rowThreads_ = 1;             // likewise: each worker's row bands (KestEffects)
+    int lanes_ = kConvertWorkers;    // frame i travels in lane i % lanes_
+    // Likewise, then the motion analysis added by the render thread before the first picture
+    // leaves it: what the workers apply (a snapshot beside the video renderer's own).
+    KestEffectSettings effects_;
+    bool effectsOn_ = false;
     std::atomic<bool> finished_{false};
     std::thread writer_;
     std::thread collector_;
@@ -811,7 +872,7 @@ HRESULT KestMediaEncoder::Start() {
     if (!settingsFrom(state_, &settings))
         return E_INVALIDARG;
     job_.reset();  // joins the threads of the previous, finished encoding
-    job_ = std::make_unique<Job>(state_, settings, outputPath_, callback_, context_);
+    job_ = std::make_unique<Job>(state_, settings, outputPath_, callback_, context_, workers_);
     job_->start();
     return S_OK;
 }

@@ -19,15 +19,18 @@
 // and hands its result to the state, and progress gives that pass its first 30 %.
 //
 // Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets
-// the pace): a render thread (decode, time map, effects; KestRenderer) makes the pictures.
-// While no effect needs RGBA they stay 4:2:0 from the decoder on (scaled by swscale only when
-// the fitted size differs from the source's; lens, denoise and vignette run in 4:2:0): when they
-// fill the output, the render thread hands them on as they are, without a copy. Otherwise it
-// deals them to two conversion workers, which put them into reused 4:2:0 frames with their
-// black bars (RGBA converted, 4:2:0 copied). A collecting thread puts the frames back in order
-// and adds the audio, rendered a second at a time, and the writer thread encodes and muxes
-// (KestMovieWriter). The file is written under a temporary
-// name beside the output and renamed over it when complete; a failure or Stop removes it.
+// the pace): a render thread (decode, time map; KestRenderer) makes the pictures, in the form
+// the effects need but unprocessed. While no effect needs RGBA they stay 4:2:0 from the decoder
+// on (scaled by swscale only when the fitted size differs from the source's; lens, denoise and
+// vignette run in 4:2:0): when they fill the output and no effect applies, the render thread
+// hands them on as they are, without a copy. Otherwise it deals them in turn to the conversion
+// workers (two; with effects one for every two cores, up to four), which apply the effects,
+// each on its own KestEffects (they keep nothing from frame to frame, so the pixels are those
+// of one instance going through the frames in order), and put the pictures into reused 4:2:0
+// frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
+// the frames back in order and adds the audio, rendered a second at a time, and the writer thread
+// encodes and muxes (KestMovieWriter). The file is written under a temporary name beside the output
+// and renamed over it when complete; a failure or Stop removes it.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress
 // 0..10000 as output frames are written (10000 only once the file is complete), then exactly
@@ -35,6 +38,7 @@
 //
 // Threads: the interface methods on one thread at a time (the tool's main thread).
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,6 +79,10 @@ class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
     HRESULT Resume() override;
     HRESULT Stop() override;
 
+    // Conversion workers of the next Start (0, the default: two, or one for every two cores up
+    // to four when effects apply). The output does not depend on it.
+    void setWorkers(int workers) { workers_ = std::max(0, workers); }
+
     // The settings Start would use now, or nothing when they cannot be honoured.
     bool settingsForStart(KestMovieSettings* settings) const;
 
@@ -96,6 +104,7 @@ class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
     void* context_ = nullptr;
     std::string outputPath_;
     std::unique_ptr<Job> job_;
+    int workers_ = 0;
 };
 
 }  // namespace kest

@@ -453,7 +453,7 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
         return out;
     if (frame->format() == KestPixelFormat::Yuv420p) {
         // A graph failure leaves the frame unprocessed, as for RGBA.
-        if (d->options.applyEffects && !d->effectsNeutral)
+        if (d->options.applyEffects && !d->effectsNeutral && !d->options.callerAppliesEffects)
             d->effects.apply(frame);
         d->forgetLast();
         d->lastFrame = f;
@@ -462,7 +462,7 @@ KestRenderedFrame KestRenderer::render(KestRenderedFrame out) {
         return out;
     }
     std::shared_ptr<const KestPicture> picture;
-    if (d->options.applyEffects && !d->effectsNeutral) {
+    if (d->options.applyEffects && !d->effectsNeutral && !d->options.callerAppliesEffects) {
         std::shared_ptr<KestPicture> edited = toPicture(*frame, *d->pictures);
         d->effects.apply(*edited, f);
         picture = std::move(edited);

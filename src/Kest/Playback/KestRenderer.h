@@ -47,6 +47,11 @@ struct KestRendererOptions {
     KestSize outputSize;
     bool usePreviewCopy = false;
     bool applyEffects = true;
+    // With applyEffects: the pictures take the form the effects need (pixelFormat below) but
+    // come out unprocessed, for a caller that applies the effects itself (the encoder, on
+    // several threads). Source frame KestRenderedFrame::position.sourceFrame is what
+    // KestEffects::apply needs.
+    bool callerAppliesEffects = false;
     int sampleRate = 48000;
     int channels = 2;
     int decoderThreads = 0;  // 0: one per core

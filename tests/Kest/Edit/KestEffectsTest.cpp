@@ -390,6 +390,63 @@ TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
     EXPECT_NE(applied(fx, shaken, 5), shaken);
 }
 
+// The export runs the effects of one clip on several instances side by side, each taking every
+// n-th frame, and the LUT and the warp run in bands of rows: with every stage on, a fresh
+// instance in another frame order and with bands gives exactly the pixels of one instance
+// going through the frames in order on one thread.
+TEST(KestEffects, InstancesInAnyOrderAndRowBandsGiveTheSerialPixels) {
+    TempDir dir;
+    std::string lut = "LUT_3D_SIZE 3\n";
+    for (int b = 0; b < 3; ++b)
+        for (int g = 0; g < 3; ++g)
+            for (int r = 0; r < 3; ++r)
+                lut += std::to_string(r * r / 4.0) + " " + std::to_string(g / 2.0) + " " +
+                       std::to_string(1 - b / 2.0) + "\n";
+    auto analysis = std::make_shared<KestMotionAnalysis>();
+    analysis->frames.resize(6);
+    for (int i = 0; i < 6; ++i)
+        analysis->frames[size_t(i)] = {0.01 * (i % 3), -0.008 * (i % 2), 0.004 * i};
+    KestRepairValues repair;
+    repair.lensEnabled = true;
+    repair.lensTemplatePath = writeFile(dir, "w.lens", "k1 = -0.2\nzoom = 1.1\n");
+    repair.stabilizationEnabled = true;
+    repair.denoiseEnabled = true;
+    KestLightRoomValues light{10, 20, 15, 13340, 10, 30, true};
+    const std::string lutPath = writeFile(dir, "t.cube", lut);
+    auto setUp = [&](KestEffects& fx, int rowThreads) {
+        ASSERT_TRUE(fx.setRepair(repair));
+        fx.setLightRoom(light);
+        ASSERT_TRUE(fx.setLutFile(lutPath));
+        fx.setMotionAnalysis(analysis);
+        fx.setRowThreads(rowThreads);
+    };
+    // Noisy pictures big enough for several bands, each frame different.
+    std::mt19937 rng(3);
+    std::vector<KestPicture> frames;
+    for (int i = 0; i < 6; ++i)
+        frames.push_back(draw(480, 270, [&](double u, double v, uint8_t* px) {
+            px[0] = uint8_t(std::clamp(255 * u + int(rng() % 31) - 15.0, 0.0, 255.0));
+            px[1] = uint8_t(std::clamp(255 * v + int(rng() % 31) - 15.0, 0.0, 255.0));
+            px[2] = uint8_t(40 * i + int(rng() % 20));
+            px[3] = 255;
+        }));
+
+    KestEffects serial;
+    setUp(serial, 1);
+    std::vector<KestPicture> expected;
+    for (int i = 0; i < 6; ++i)
+        expected.push_back(applied(serial, frames[size_t(i)], i));
+    EXPECT_NE(expected[1], frames[1]);
+
+    KestEffects first, second;
+    setUp(first, 8);
+    setUp(second, 3);
+    for (int i : {4, 0, 2})
+        EXPECT_EQ(applied(first, frames[size_t(i)], i), expected[size_t(i)]) << "frame " << i;
+    for (int i : {5, 3, 1})
+        EXPECT_EQ(applied(second, frames[size_t(i)], i), expected[size_t(i)]) << "frame " << i;
+}
+
 // Which stages keep a picture in 4:2:0: only lens correction, denoise and vignette (and the
 // values nothing shows) have filters for it.
 TEST(KestEffects, OnlyRgbStagesNeedRgba) {

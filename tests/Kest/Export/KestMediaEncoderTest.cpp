@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "Kest/Edit/KestRenderSource.h"
@@ -339,6 +340,96 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
         } else {
             EXPECT_EQ(motion, first);  // a current analysis is used as it is
         }
+    }
+}
+
+// The workers apply the effects side by side: an export with several gives exactly the frames,
+// in the same order, of one worker taking every frame in turn (the render thread's order),
+// through marks with repeats, a reverse replay and a freeze, in RGBA and in 4:2:0.
+TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
+    TempDir files;
+    const std::string lens = files.file("w.lens").toStdString();
+    const std::string lut = files.file("t.cube").toStdString();
+    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+    {
+        std::ofstream out(lut);
+        out << "LUT_3D_SIZE 2\n";
+        for (int i = 0; i < 8; ++i)
+            out << (i & 1 ? 0.9 : 0.1) << ' ' << (i & 2 ? 1 : 0) << ' ' << (i & 4 ? 0.7 : 0.2)
+                << '\n';
+    }
+    struct Case {
+        const char* name;
+        bool rgba;  // stabilisation, colour and the LUT need RGBA; lens, denoise, vignette not
+    };
+    for (const Case c : {Case{"rgba", true}, Case{"yuv", false}}) {
+        SCOPED_TRACE(c.name);
+        Timeline t = open(sixtyFrames());
+        ASSERT_TRUE(t.state);
+        addMarks(t.base.get());
+        t.state->editEffects([&](kest::KestEffectSettings& e) {
+            e.repair.lensEnabled = true;
+            e.repair.lensTemplatePath = lens;
+            e.repair.denoiseEnabled = true;
+            e.lightRoom.vignette = 40;
+            if (c.rgba) {
+                e.repair.stabilizationEnabled = true;
+                e.lightRoom.brightness = 10;
+                e.lightRoom.temperature = 13000;
+                e.lightRoom.lutEnabled = true;
+                e.lutPath = lut;
+            }
+            return 0;
+        });
+        TempDir dir;
+        std::vector<std::vector<uint8_t>> outputs[2];
+        for (int run = 0; run < 2; ++run) {
+            const QString output = dir.file(run == 0 ? "one.mp4" : "three.mp4");
+            auto encoder = newEncoder();
+            encoder->setWorkers(run == 0 ? 1 : 3);
+            Reports reports;
+            configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+            ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+            ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
+            ASSERT_EQ(encoder->Start(), S_OK);
+            ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+            auto probe = KestMediaProbe::open(output.toStdString());
+            ASSERT_TRUE(probe);
+            ASSERT_EQ(probe->frameCount(), 70);
+            KestFrameSource::Options fo;
+            fo.format = KestPixelFormat::Yuv420p;
+            auto source = KestFrameSource::open(probe, fo);
+            ASSERT_TRUE(source);
+            for (int64_t i = 0; i < 70; ++i) {
+                auto frame = source->frameAt(i);
+                ASSERT_TRUE(frame) << i;
+                std::vector<uint8_t> bytes;
+                for (int p = 0; p < 3; ++p) {
+                    const int w = p ? 80 : 160, h = p ? 60 : 120;
+                    for (int y = 0; y < h; ++y)
+                        bytes.insert(bytes.end(), frame->plane(p) + y * frame->stride(p),
+                                     frame->plane(p) + y * frame->stride(p) + w);
+                }
+                outputs[run].push_back(std::move(bytes));
+            }
+        }
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
+        // The effects were applied: the corners darkened by the vignette and the lens zoom.
+        auto source = KestFrameSource::open(t.state->sharedProbe(), [] {
+            KestFrameSource::Options o;
+            o.format = KestPixelFormat::Yuv420p;
+            return o;
+        }());
+        ASSERT_TRUE(source);
+        auto first = source->frameAt(0);
+        ASSERT_TRUE(first);
+        int changed = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                changed += std::abs(int(first->plane(0)[y * first->stride(0) + x]) -
+                                    int(outputs[0][0][size_t(y * 160 + x)])) > 12;
+        EXPECT_GT(changed, 160 * 120 / 10);
     }
 }
 
