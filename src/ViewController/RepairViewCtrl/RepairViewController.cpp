@@ -562,7 +562,10 @@ std::optional<bool> RepairViewController::tabSelectViewCheckBoxCanChangeOnState(
 // ---- Events ----------------------------------------------------------------------------------
 
 bool RepairViewController::eventFilter(QObject* watched, QEvent* event) {
-    followResize(watched, event, view_, _scrollView,
-                 {contentViewAt(0), contentViewAt(1), contentViewAt(2)});
+    // The type first: views being destroyed still send events, and reading a QPointer to one of
+    // them would cast a QObject that is no longer of its type.
+    if (event->type() == QEvent::Resize)
+        followResize(watched, event, view_, _scrollView,
+                     {contentViewAt(0), contentViewAt(1), contentViewAt(2)});
     return QObject::eventFilter(watched, event);
 }

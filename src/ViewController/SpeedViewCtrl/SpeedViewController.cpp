@@ -819,9 +819,10 @@ void SpeedViewController::tabSelectViewUpdataTabButton(TabSelectView*, TabSelect
 // ---- Events ----------------------------------------------------------------------------------
 
 bool SpeedViewController::eventFilter(QObject* watched, QEvent* event) {
-    followResize(watched, event, view_, _scrollView, {contentViewAt(0), contentViewAt(1)});
-    // The type first: a field being destroyed still sends events, and comparing it through the
-    // QPointer would cast a QObject that is no longer a QLineEdit.
+    // The type first, always: views being destroyed still send events, and reading a QPointer to
+    // one of them would cast a QObject that is no longer of its type.
+    if (event->type() == QEvent::Resize)
+        followResize(watched, event, view_, _scrollView, {contentViewAt(0), contentViewAt(1)});
     if (event->type() == QEvent::KeyPress && watched == _inSpeedTxtField) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up)
