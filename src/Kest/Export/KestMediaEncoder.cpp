@@ -62,7 +62,14 @@ int64_t floorDiv(__int128 a, __int128 b) {
 // in), so that a long export does not map fresh pages for every frame.
 class FramePool {
   public:
+#if defined(__SANITIZE_THREAD__)
+    // A frame is taken back once FFmpeg's reference count (atomics inside libavutil, which the
+    // thread checker does not see) says the encoder let go of it; under the checker every frame
+    // is fresh, so that reuse cannot be reported as a race.
+    static constexpr size_t kMaxKept = 0;
+#else
     static constexpr size_t kMaxKept = 8;
+#endif
 
     FramePtr get(KestSize size) {
         for (FramePtr& f : frames_) {
