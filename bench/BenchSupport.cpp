@@ -13,9 +13,12 @@
 #include <mutex>
 
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/IKestMediaEncoder.h"
+#include "Kest/Runtime/IKestProperties.h"
 #include "Kest/Runtime/IKestTask.h"
 #include "Kest/Runtime/IKestTaskDelegate.h"
 #include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestKey.h"
 #include "Kest/Runtime/KestObject.h"
 
 namespace bench {
@@ -212,6 +215,53 @@ double runTaskToEnd(IKestTask* task) {
     const double seconds = since(t0);
     task->SetTaskDelegate(task->GetTaskID(), nullptr, nullptr);
     return ok ? seconds : -1;
+}
+
+namespace {
+
+uint32_t fourCC(const char* s) {
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+}  // namespace
+
+void setExportFormat(IKestProperties* p) {
+    p->SetInt(KestKey::Codec::kFourCC, int32_t(fourCC("MP4 ")));
+    p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(fourCC("H264")));
+    p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(fourCC("AAC ")));
+    p->SetInt(KestKey::Codec::Video::kWidth, 1920);
+    p->SetInt(KestKey::Codec::Video::kHeight, 1080);
+    p->SetFloat(KestKey::Codec::Video::kFrameRate, 60.0f);
+    p->SetInt(KestKey::Codec::Video::kBitrate, kExportVideoBitrate);
+    p->SetInt(KestKey::Codec::Audio::kBitrate, kExportAudioBitrate);
+    p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
+    p->SetInt(KestKey::Codec::Audio::kChannels, 2);
+}
+
+bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const std::string& out) {
+    struct End {
+        std::mutex m;
+        std::condition_variable cv;
+        int32_t state = -1;
+    } end;
+    auto callback = [](KestEncoderCallbackType type, const KestEncoderCallbackData* data,
+                       void* context) -> int32_t {
+        auto* e = static_cast<End*>(context);
+        if (type == KestEncoderCallback_State && data->state != KestEncoderState_Encoding) {
+            std::lock_guard lock(e->m);
+            e->state = data->state;
+            e->cv.notify_all();
+        }
+        return 0;
+    };
+    const std::wstring wideOut(out.begin(), out.end());
+    if (FAILED(encoder->SetSource(timeline, callback, &end)) ||
+        FAILED(encoder->SetOutputFile(wideOut.c_str())) || FAILED(encoder->Start()))
+        return false;
+    std::unique_lock lock(end.m);
+    end.cv.wait(lock, [&] { return end.state >= 0; });
+    return end.state == KestEncoderState_Completed;
 }
 
 }  // namespace bench

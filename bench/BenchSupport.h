@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+class IKestMediaEncoder;
+class IKestProperties;
 class IKestTask;
+class IKestTimelineBase;
 class KestMediaProbe;
 
 namespace bench {
@@ -80,5 +83,14 @@ int intOption(int argc, char** argv, const char* name, int fallback);
 // Starts the engine's task and waits for its end; seconds from the start to the end, or a
 // negative value when there is no task, it did not start or it ended other than finished.
 double runTaskToEnd(IKestTask* task);
+
+// The export both sides of the export benchmarks make: MP4 with H.264 at 1920x1080 and 60 fps,
+// and stereo 48 kHz AAC, at these bit rates.
+constexpr int kExportVideoBitrate = 15'000'000;
+constexpr int kExportAudioBitrate = 128'000;
+void setExportFormat(IKestProperties* properties);
+
+// Encodes `timeline` into `out` and waits for the end; true when the file is complete.
+bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const std::string& out);
 
 }  // namespace bench

@@ -50,18 +50,11 @@ namespace {
 
 using bench::Run;
 
-constexpr int kVideoBitrate = 15'000'000;
-constexpr int kAudioBitrate = 128'000;
 constexpr int kLensLevel = 100;
 constexpr int kStabilityLevel = 50;
 constexpr int kDenoiseLevel = 50;
 constexpr int kBrightness = 10, kContrast = 20, kSaturation = 15, kTemperature = 13340, kTint = 10,
               kVignette = 30;
-
-uint32_t code(const char* s) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
 
 std::wstring wide(const std::string& s) {
     return std::wstring(s.begin(), s.end());
@@ -151,38 +144,8 @@ bool exportWithEngine(const std::string& clip, const std::string& lens, const st
     if (auto* engine = dynamic_cast<kest::KestMediaEncoder*>(encoder.get()))
         engine->setWorkers(gWorkers);
     auto p = encoderObject.queryInterface<IKestProperties>();
-    p->SetInt(KestKey::Codec::kFourCC, int32_t(code("MP4 ")));
-    p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(code("H264")));
-    p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(code("AAC ")));
-    p->SetInt(KestKey::Codec::Video::kWidth, 1920);
-    p->SetInt(KestKey::Codec::Video::kHeight, 1080);
-    p->SetFloat(KestKey::Codec::Video::kFrameRate, 60.0f);
-    p->SetInt(KestKey::Codec::Video::kBitrate, kVideoBitrate);
-    p->SetInt(KestKey::Codec::Audio::kBitrate, kAudioBitrate);
-    p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
-    p->SetInt(KestKey::Codec::Audio::kChannels, 2);
-
-    struct End {
-        std::mutex m;
-        std::condition_variable cv;
-        int32_t state = -1;
-    } end;
-    auto callback = [](KestEncoderCallbackType type, const KestEncoderCallbackData* data,
-                       void* context) -> int32_t {
-        auto* e = static_cast<End*>(context);
-        if (type == KestEncoderCallback_State && data->state != KestEncoderState_Encoding) {
-            std::lock_guard lock(e->m);
-            e->state = data->state;
-            e->cv.notify_all();
-        }
-        return 0;
-    };
-    if (FAILED(encoder->SetSource(timeline.get(), callback, &end)) ||
-        FAILED(encoder->SetOutputFile(wide(out).c_str())) || FAILED(encoder->Start()))
-        return false;
-    std::unique_lock lock(end.m);
-    end.cv.wait(lock, [&] { return end.state >= 0; });
-    return end.state == KestEncoderState_Completed;
+    bench::setExportFormat(p.get());
+    return bench::encodeToEnd(encoder.get(), timeline.get(), out);
 }
 
 // The peer's two passes, timed together in one figure (CPU and peak memory: the larger pass's
@@ -206,15 +169,16 @@ Run exportWithFfmpeg(const std::string& clip, const kest::KestLensTemplate& lens
                   15 * kDenoiseLevel / 100.0, 0.25 * kBrightness / 100.0,
                   std::pow(2.0, kContrast / 100.0), 1 + kSaturation / 100.0,
                   int(6500 - 2000 * warmth), std::abs(kVignette) / 100.0 * M_PI / 4, lut.c_str());
-    const Run encode = bench::runFfmpeg({"-y",         "-i",      clip,
-                                         "-vf",        filters,   "-c:v",
-                                         "libx264",    "-preset", kest::kKestX264Preset,
-                                         "-profile:v", "high",    "-level",
-                                         "4.2",        "-b:v",    std::to_string(kVideoBitrate),
-                                         "-pix_fmt",   "yuv420p", "-c:a",
-                                         "aac",        "-b:a",    std::to_string(kAudioBitrate),
-                                         "-ar",        "48000",   "-ac",
-                                         "2",          out});
+    const Run encode =
+        bench::runFfmpeg({"-y",         "-i",      clip,
+                          "-vf",        filters,   "-c:v",
+                          "libx264",    "-preset", kest::kKestX264Preset,
+                          "-profile:v", "high",    "-level",
+                          "4.2",        "-b:v",    std::to_string(bench::kExportVideoBitrate),
+                          "-pix_fmt",   "yuv420p", "-c:a",
+                          "aac",        "-b:a",    std::to_string(bench::kExportAudioBitrate),
+                          "-ar",        "48000",   "-ac",
+                          "2",          out});
     Run both;
     both.ok = detect.ok && encode.ok;
     both.seconds = detect.seconds + encode.seconds;

@@ -27,14 +27,6 @@ namespace {
 
 using bench::Run;
 
-constexpr int kVideoBitrate = 15'000'000;
-constexpr int kAudioBitrate = 128'000;
-
-uint32_t code(const char* s) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
 // Our side: open, mark the whole clip at 2x, export, wait for the end.
 bool exportWithEngine(const std::string& clip, const std::string& out) {
     kest::KestFactory factory;
@@ -56,39 +48,8 @@ bool exportWithEngine(const std::string& clip, const std::string& out) {
         return false;
     auto encoder = encoderObject.queryInterface<IKestMediaEncoder>();
     auto p = encoderObject.queryInterface<IKestProperties>();
-    p->SetInt(KestKey::Codec::kFourCC, int32_t(code("MP4 ")));
-    p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(code("H264")));
-    p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(code("AAC ")));
-    p->SetInt(KestKey::Codec::Video::kWidth, 1920);
-    p->SetInt(KestKey::Codec::Video::kHeight, 1080);
-    p->SetFloat(KestKey::Codec::Video::kFrameRate, 60.0f);
-    p->SetInt(KestKey::Codec::Video::kBitrate, kVideoBitrate);
-    p->SetInt(KestKey::Codec::Audio::kBitrate, kAudioBitrate);
-    p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
-    p->SetInt(KestKey::Codec::Audio::kChannels, 2);
-
-    struct End {
-        std::mutex m;
-        std::condition_variable cv;
-        int32_t state = -1;
-    } end;
-    auto callback = [](KestEncoderCallbackType type, const KestEncoderCallbackData* data,
-                       void* context) -> int32_t {
-        auto* e = static_cast<End*>(context);
-        if (type == KestEncoderCallback_State && data->state != KestEncoderState_Encoding) {
-            std::lock_guard lock(e->m);
-            e->state = data->state;
-            e->cv.notify_all();
-        }
-        return 0;
-    };
-    const std::wstring wideOut(out.begin(), out.end());
-    if (FAILED(encoder->SetSource(timeline.get(), callback, &end)) ||
-        FAILED(encoder->SetOutputFile(wideOut.c_str())) || FAILED(encoder->Start()))
-        return false;
-    std::unique_lock lock(end.m);
-    end.cv.wait(lock, [&] { return end.state >= 0; });
-    return end.state == KestEncoderState_Completed;
+    bench::setExportFormat(p.get());
+    return bench::encodeToEnd(encoder.get(), timeline.get(), out);
 }
 
 void line(const char* what, const Run& r, int64_t frames) {
@@ -149,13 +110,13 @@ int main(int argc, char** argv) {
                                                "-level",
                                                "4.2",
                                                "-b:v",
-                                               std::to_string(kVideoBitrate),
+                                               std::to_string(bench::kExportVideoBitrate),
                                                "-pix_fmt",
                                                "yuv420p",
                                                "-c:a",
                                                "aac",
                                                "-b:a",
-                                               std::to_string(kAudioBitrate),
+                                               std::to_string(bench::kExportAudioBitrate),
                                                "-ar",
                                                "48000",
                                                "-ac",
