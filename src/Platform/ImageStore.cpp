@@ -67,6 +67,18 @@ void ImageStore::registerMaker(const QString& name, Maker maker) {
     s.makers.insert(name, std::move(maker));
 }
 
+void ImageStore::registerMakers(const NamedMakers& makers) {
+    for (const auto& [name, maker] : makers)
+        registerMaker(name, maker);
+}
+
+QStringList ImageStore::namesOf(const NamedMakers& makers) {
+    QStringList names;
+    for (const auto& entry : makers)
+        names << entry.first;
+    return names;
+}
+
 void ImageStore::remove(const QString& name) {
     Store& s = store();
     std::lock_guard lock(s.mutex);

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Images looked up by name. Every image is the project's own: registered by code at start-up,
 // drawn by a registered maker at first use, or generated into Resources/images/<name>.png by a
@@ -21,6 +24,10 @@ class ImageStore {
     // Registers a maker that draws the image when it is first asked for; an image already made
     // under that name is dropped.
     static void registerMaker(const QString& name, Maker maker);
+    // A named set of makers (an artwork family), registered all at once, and its names.
+    using NamedMakers = std::vector<std::pair<QString, Maker>>;
+    static void registerMakers(const NamedMakers& makers);
+    static QStringList namesOf(const NamedMakers& makers);
     // Forgets `name` (its image and its maker).
     static void remove(const QString& name);
 };

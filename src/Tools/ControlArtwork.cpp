@@ -154,10 +154,7 @@ const std::vector<std::pair<QString, std::function<QImage()>>>& makers() {
 
 void ControlArtwork::registerImages() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (const auto& [name, maker] : makers())
-            ImageStore::registerMaker(name, maker);
-    });
+    std::call_once(once, [] { ImageStore::registerMakers(makers()); });
 }
 
 QImage ControlArtwork::image(const QString& name) {
@@ -166,8 +163,5 @@ QImage ControlArtwork::image(const QString& name) {
 }
 
 QStringList ControlArtwork::names() {
-    QStringList list;
-    for (const auto& entry : makers())
-        list << entry.first;
-    return list;
+    return ImageStore::namesOf(makers());
 }

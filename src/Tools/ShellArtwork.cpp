@@ -405,10 +405,7 @@ const std::vector<std::pair<QString, Maker>>& makers() {
 
 void ShellArtwork::registerImages() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (const auto& [name, maker] : makers())
-            ImageStore::registerMaker(name, maker);
-    });
+    std::call_once(once, [] { ImageStore::registerMakers(makers()); });
 }
 
 QImage ShellArtwork::image(const QString& name) {
@@ -417,8 +414,5 @@ QImage ShellArtwork::image(const QString& name) {
 }
 
 QStringList ShellArtwork::names() {
-    QStringList list;
-    for (const auto& entry : makers())
-        list << entry.first;
-    return list;
+    return ImageStore::namesOf(makers());
 }
