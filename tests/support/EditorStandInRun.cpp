@@ -107,6 +107,10 @@ EditorRun::~EditorRun() {
     }
 }
 
+void EditorRun::send(const QString& command) {
+    editor_.write((command + '\n').toUtf8());
+}
+
 void EditorRun::quitAndExpectToolExited() {
     editor_.write("quit\n");
     EXPECT_EQ(lines_->waitForLineStarting("editor: tool exited"),

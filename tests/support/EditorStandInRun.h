@@ -52,6 +52,8 @@ class EditorRun {
     ~EditorRun();
     bool started() const { return started_; }
     Output& lines() { return *lines_; }
+    // Types one command at the editor's prompt (e.g. "import /path/clip.mp4").
+    void send(const QString& command);
     // Asks the editor to quit and expects the tool to have exited with status 0.
     void quitAndExpectToolExited();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,22 @@ namespace {
 
 constexpr int kBlack = 16;
 constexpr int kWhite = 235;
+constexpr int kTextureDepth = 20;
+
+// A fixed pattern in [-kTextureDepth, kTextureDepth]: coarse blotches plus grain, from a hash of
+// the position so that every frame shows the same scene.
+int sceneTexture(int x, int y) {
+    auto hash = [](uint32_t a, uint32_t b) {
+        uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        return h;
+    };
+    const int coarse = int(hash(uint32_t(x / 24), uint32_t(y / 24)) % 29) - 14;
+    const int grain = int(hash(uint32_t(x / 3) + 7919u, uint32_t(y / 3)) % 13) - 6;
+    return coarse + grain;
+}
 constexpr int kAudioRate = 48000;
 
 int checkBits(int number) {
@@ -198,7 +215,11 @@ struct Writer {
                 const int row = y * FrameCodedClip::kRows / o.height;
                 const int col = x * FrameCodedClip::kColumns / o.width;
                 const int bit = FrameCodedClip::cellBit(n, row * FrameCodedClip::kColumns + col);
-                f->data[0][sy * f->linesize[0] + sx] = uint8_t(bit ? kWhite : kBlack);
+                const int base = bit ? kWhite - kTextureDepth : kBlack + kTextureDepth;
+                f->data[0][sy * f->linesize[0] + sx] =
+                    uint8_t(o.texture ? base + sceneTexture(sx, sy)
+                            : bit     ? kWhite
+                                      : kBlack);
             }
         }
         for (int p = 1; p < 3; ++p) {
@@ -353,6 +374,36 @@ struct Writer {
 
 }  // namespace
 
+namespace {
+
+// 1 for a white area, 0 for a black one, -1 for neither (a mixed-up or half-decoded picture).
+int cellValue(const uint8_t* pixels, int stride, int x0, int x1, int y0, int y1, int step) {
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* line = pixels + int64_t(y) * stride;
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = line + int64_t(x) * step;
+            sum += step >= 3 ? (int(p[0]) + p[1] + p[2]) / 3 : p[0];
+            ++count;
+        }
+    }
+    if (count == 0)
+        return -1;
+    const int64_t mean = sum / count;
+    if (mean > 90 && mean < 160)
+        return -1;
+    return mean >= 160 ? 1 : 0;
+}
+
+// The number the 20 cell bits carry, or -1 when the check bits disagree.
+int numberOf(int value) {
+    const int number = value & 0xFFFF;
+    return (value >> 16) == checkBits(number) ? number : -1;
+}
+
+}  // namespace
+
 int FrameCodedClip::cellBit(int number, int cell) {
     const int value = (number & 0xFFFF) | (checkBits(number) << 16);
     return (value >> cell) & 1;
@@ -360,11 +411,12 @@ int FrameCodedClip::cellBit(int number, int cell) {
 
 std::string FrameCodedClip::Options::key() const {
     char buf[256];
-    std::snprintf(
-        buf, sizeof(buf), "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d-cv%d-rot%d-vfr%d",
-        int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
-        openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes", faststart ? 1 : 0,
-        truncated ? 1 : 0, coverArt ? 1 : 0, rotation, variableRate ? 1 : 0);
+    std::snprintf(buf, sizeof(buf),
+                  "c%d-k%d-n%d-%dx%d-r%d_%d-g%d-b%d-o%d-a%d-tc%s-f%d-t%d-cv%d-rot%d-vfr%d-tx%d",
+                  int(codec), int(container), frames, width, height, rateNum, rateDen, gop, bFrames,
+                  openGop ? 1 : 0, audio ? 1 : 0, timecode.empty() ? "none" : "yes",
+                  faststart ? 1 : 0, truncated ? 1 : 0, coverArt ? 1 : 0, rotation,
+                  variableRate ? 1 : 0, texture ? 1 : 0);
     std::string s = buf;
     static const char* ext[] = {".mp4", ".mov", ".mkv", ".avi"};
     return s + ext[int(container)];
@@ -408,28 +460,36 @@ int FrameCodedClip::readFrameNumber(const uint8_t* pixels, int stride, int width
         const int x1 = (4 * col + 3) * width / (4 * kColumns);
         const int y0 = (4 * row + 1) * height / (4 * kRows);
         const int y1 = (4 * row + 3) * height / (4 * kRows);
-        int64_t sum = 0;
-        int64_t count = 0;
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* line = pixels + int64_t(y) * stride;
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = line + int64_t(x) * step;
-                sum += step >= 3 ? (int(p[0]) + p[1] + p[2]) / 3 : p[0];
-                ++count;
-            }
-        }
-        if (count == 0)
+        const int bit = cellValue(pixels, stride, x0, x1, y0, y1, step);
+        if (bit < 0)
             return -1;
-        const int64_t mean = sum / count;
-        if (mean > 90 && mean < 160)
-            return -1;  // neither black nor white
-        if (mean >= 160)
-            value |= 1 << cell;
+        value |= bit << cell;
     }
-    const int number = value & 0xFFFF;
-    if ((value >> 16) != checkBits(number))
+    return numberOf(value);
+}
+
+int FrameCodedClip::readFrameNumber(const uint8_t* pixels, int stride, int width, int height,
+                                    int step, double zoom) {
+    if (!pixels || width < kColumns * 2 || height < kRows * 2 || !(zoom >= 1))
         return -1;
-    return number;
+    // Where a fraction of the unmagnified picture now lies, kept inside the outer 2%.
+    auto shown = [zoom](double f) { return std::clamp(0.5 + (f - 0.5) * zoom, 0.02, 0.98); };
+    int value = 0;
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        const int col = cell % kColumns;
+        const int row = cell / kColumns;
+        const int x0 = int(shown((4.0 * col + 1) / (4 * kColumns)) * width);
+        const int x1 = int(shown((4.0 * col + 3) / (4 * kColumns)) * width);
+        const int y0 = int(shown((4.0 * row + 1) / (4 * kRows)) * height);
+        const int y1 = int(shown((4.0 * row + 3) / (4 * kRows)) * height);
+        if (x1 - x0 < 4 || y1 - y0 < 4)
+            return -1;  // magnified out of the picture
+        const int bit = cellValue(pixels, stride, x0, x1, y0, y1, step);
+        if (bit < 0)
+            return -1;
+        value |= bit << cell;
+    }
+    return numberOf(value);
 }
 
 int FrameCodedClip::readFrameNumber(const KestVideoFrame& frame) {

@@ -41,6 +41,10 @@ class FrameCodedClip {
         // Odd frames show 0.6 frame periods late (durations alternate 1.6 and 0.4 periods, the
         // average rate stays rateNum / rateDen), so rounding times to the rate pairs them up.
         bool variableRate = false;
+        // Camera-like: a still, textured scene under the cells (blotches of about 24 pixels and
+        // a finer grain, within 40 levels of luma) for stabilisation to lock on to, and the bit
+        // rate such a picture needs. Each cell stays clearly black or white on average.
+        bool texture = false;
 
         std::string key() const;
     };
@@ -54,6 +58,11 @@ class FrameCodedClip {
     // Same from 8-bit samples: `step` bytes between pixels (1 for a luma plane, 4 for RGBA, in
     // which case the first three bytes are averaged).
     static int readFrameNumber(const uint8_t* pixels, int stride, int width, int height, int step);
+    // Same from a picture magnified about its centre by `zoom` (>= 1, the crop of stabilisation
+    // or lens correction): each cell is read in the part of its middle that still shows, away
+    // from the picture's outer 2%.
+    static int readFrameNumber(const uint8_t* pixels, int stride, int width, int height, int step,
+                               double zoom);
 
     // The cell value (0 or 1) of frame `number` at cell `cell` (0..19); used by the writer.
     static int cellBit(int number, int cell);
