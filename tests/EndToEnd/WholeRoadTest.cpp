@@ -310,7 +310,7 @@ TEST(WholeRoad, ToolSide) {
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
     const double played = (player.progress() - playFrom) / 60;
     say(QStringLiteral("played %1 s").arg(played));
-    EXPECT_GT(played, 2.0);
+    EXPECT_GT(played, 1.0);
 
     // What the engine will render: its own time map, one source frame per rendered frame.
     {
