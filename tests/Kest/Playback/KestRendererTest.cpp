@@ -312,10 +312,11 @@ TEST(KestRenderer, FourTwoZeroUntilAnEffectNeedsRgba) {
             EXPECT_EQ(bool(r.frame), s.form == KestPixelFormat::Yuv420p);
             EXPECT_EQ(bool(r.picture), s.form == KestPixelFormat::Rgba);
             EXPECT_EQ(number(r), f);
-            if (f == 5 && s.light == kest::KestLightRoomValues{})
+            if (f == 5 && s.light == kest::KestLightRoomValues{}) {
                 plain = r.frame;
-            else if (f == 5 && s.light.vignette != 0)
+            } else if (f == 5 && s.light.vignette != 0) {
                 EXPECT_NE(r.frame, plain);  // processed into a frame of its own
+            }
         }
     }
 }
