@@ -486,27 +486,31 @@ TEST(KestMediaEncoder, ADecodeErrorFailsAndRemovesThePartialFile) {
 }
 
 // A full disk as a file-size limit: the write fails (the tool is not killed by SIGXFSZ), the export
-// reports a failure, never a success, and leaves nothing in the folder.
+// ends there with a failure, never a success, and leaves nothing in the folder.
 TEST(KestMediaEncoder, AWriteThatFailsPartWayFailsAndLeavesNoFile) {
-    Timeline t = open(sixtyFrames());
+    FrameCodedClip::Options clip = sixtyFrames();
+    clip.frames = 600;
+    Timeline t = open(clip);
     ASSERT_TRUE(t.state);
     for (const char* container : {"MP4 ", "MOV "}) {
         TempDir dir;
         auto encoder = newEncoder();
         Reports reports;
-        configure(*encoder, container, "H264", "AAC ", 320, 240, 30.0f);  // about 48 kB
+        // Over twice the muxer's 256 kB buffer, so the file is written before the trailer.
+        configure(*encoder, container, "H264", "AAC ", 640, 480, 30.0f);
         ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
         ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mov").toStdWString().c_str()), S_OK);
         rlimit old{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit limited = old;
-        limited.rlim_cur = 16 * 1024;
+        limited.rlim_cur = 64 * 1024;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         ASSERT_EQ(encoder->Start(), S_OK);
         const int32_t end = reports.waitForEnd();
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
         EXPECT_EQ(end, KestEncoderState_Failed) << container;
-        EXPECT_NE(reports.progress, 10000);
+        // At the first write into the file past the limit, not after encoding everything.
+        EXPECT_LT(reports.progress, 9000);
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(' ').toStdString();
     }
 }
