@@ -19,8 +19,7 @@ std::set<std::string> g_files;
 }  // namespace
 
 std::string makeUnfinishedFile(const std::string& pattern) {
-    static std::once_flag ignoreFileSizeSignal;
-    std::call_once(ignoreFileSizeSignal, [] { ::signal(SIGXFSZ, SIG_IGN); });
+    ::signal(SIGXFSZ, SIG_IGN);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     std::lock_guard lock(g_mutex);

@@ -9,12 +9,12 @@
 // a half-written movie would stay beside the user's files.
 //
 // A write past the process's file-size limit (RLIMIT_FSIZE) would raise SIGXFSZ, whose default
-// ends the process: the first unfinished file made sets it to be ignored, so the write fails with
-// EFBIG and the export reports a failure like a full disk.
+// ends the process: making an unfinished file sets it to be ignored, so the write fails with EFBIG
+// and the export reports a failure like a full disk.
 namespace kest {
 
 // Makes a new empty file from the mkstemp `pattern` (ending in "XXXXXX") and keeps it as
-// unfinished; ignores SIGXFSZ from then on. Answers its path; empty with errno set when it cannot
+// unfinished; sets SIGXFSZ to be ignored. Answers its path; empty with errno set when it cannot
 // be made.
 std::string makeUnfinishedFile(const std::string& pattern);
 // The file was renamed into place or removed by its writer: it is no longer kept.

@@ -4,6 +4,7 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -488,6 +489,18 @@ TEST(KestMediaEncoder, ADecodeErrorFailsAndRemovesThePartialFile) {
 // A full disk as a file-size limit: the write fails (the tool is not killed by SIGXFSZ), the export
 // ends there with a failure, never a success, and leaves nothing in the folder.
 TEST(KestMediaEncoder, AWriteThatFailsPartWayFailsAndLeavesNoFile) {
+    // Making the file sets the signal aside; it is set so before the limit, as any write past
+    // it (this test's output too, when it goes to a large file) would raise it.
+    {
+        TempDir dir;
+        ASSERT_NE(::signal(SIGXFSZ, SIG_DFL), SIG_ERR);
+        const std::string made = kest::makeUnfinishedFile(dir.file(".probe-XXXXXX").toStdString());
+        ASSERT_FALSE(made.empty());
+        kest::forgetUnfinishedFile(made);
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+        ASSERT_EQ(now.sa_handler, SIG_IGN);
+    }
     FrameCodedClip::Options clip = sixtyFrames();
     clip.frames = 600;
     Timeline t = open(clip);
