@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/KestOutputFiles.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/KestPropComPtr.h"
@@ -14,6 +16,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/StringPrivate.h"
 #include "Platform/MainQueue.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/SerialQueue.h"
 
 namespace {
@@ -290,6 +293,10 @@ void OVTimelineConverter::initEncoderParams() {
 void OVTimelineConverter::start() {
     if (filesInfo().empty())
         return;
+    // A process ended at once by the link's death removes the export's unfinished output.
+    static std::once_flag removalAtProcessEnd;
+    std::call_once(removalAtProcessEnd,
+                   [] { ProcessEnd::addStep([] { kest::removeUnfinishedFiles(); }); });
     initEncoderParams();
     // An encoder that cannot be made or refuses to start would leave the export waiting
     // forever: report the failure instead.

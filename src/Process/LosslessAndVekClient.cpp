@@ -8,6 +8,7 @@
 #include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
 #include "Platform/MainQueue.h"
+#include "Platform/ProcessEnd.h"
 
 Q_LOGGING_CATEGORY(lcClient, "orvane.link.client")
 
@@ -193,8 +194,10 @@ void LosslessAndVekClient::dealWithWhenProccessClientWillEnd() {
     }
     if (connection)
         connection->invalidate();
-    // Ending at once skips every destructor, so this process's temporary files (the preview copy,
-    // the thumbnail pictures) are removed here or they would stay behind.
+    // Ending at once skips every destructor, so what is being written (an export's unfinished
+    // output) and this process's temporary files (the preview copy, the thumbnail pictures) are
+    // removed here or they would stay behind.
+    ProcessEnd::runSteps();
     Folders::removeProcessTemporary();
     if (exit) {
         exit(0);

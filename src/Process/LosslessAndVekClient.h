@@ -70,8 +70,9 @@ class LosslessAndVekClient : public RMITarget {
     // Link threads: the connection's notifications.
     void connectionDidFinishInit(const Notification& note);
     void remoteConnectionDidDie(const Notification& note);
-    // Ends the process with status 0 through the exit function, once, after removing this
-    // process's temporary folder (Folders::processTemporary).
+    // Ends the process with status 0 through the exit function, once, after running the
+    // process-end steps (ProcessEnd: an export's unfinished output) and removing this process's
+    // temporary folder (Folders::processTemporary).
     void dealWithWhenProccessClientWillEnd();
 
     // How the process ends when the link dies. The default flushes standard output and error and

@@ -1,5 +1,7 @@
 // Entry point of the tool. The editor starts it with two trailing arguments: its bundle name and
 // the path of its listening socket.
+#include <signal.h>
+
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     LaunchArguments::setArguments(arguments);
+    // A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG, reported like a full
+    // disk, instead of ending the tool with the user's work.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     QApplication app(argc, argv);
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();

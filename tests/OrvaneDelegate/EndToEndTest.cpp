@@ -1,8 +1,9 @@
-// The tool as a user starts it: under Xvfb, the stand-in editor starts the tool, which shows its
-// window and opens the clip the editor sends; a clip the engine cannot open shows the failed-files
-// alert and the tool goes on; the tool exits with status 0 when the editor quits. A picture of the
-// main window with the clip is saved to build/screenshots/.
+// The tool as a user starts it: under Xvfb, the stand-in editor starts the tool, which ignores
+// SIGXFSZ, shows its window and opens the clip the editor sends; a clip the engine cannot open
+// shows the failed-files alert and the tool goes on; the tool exits with status 0 when the editor
+// quits. A picture of the main window with the clip is saved to build/screenshots/.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +81,18 @@ class Xvfb {
     QProcess server_;
     QString display_;
 };
+
+// Whether process `pid` ignores `signal` (its SigIgn mask in /proc).
+bool ignoresSignal(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
 
 // Whether a viewable window with exactly this title is on the display now.
 bool windowShown(const QProcessEnvironment& env, const QString& title) {
@@ -162,6 +175,10 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     ASSERT_TRUE(editor.waitForStarted());
     Output out(editor);
     ASSERT_TRUE(out.waitForLine("editor: linked")) << out.all();
+    // A write past a file-size limit fails instead of killing the tool: SIGXFSZ is ignored.
+    const QStringList started = out.lines().filter("editor: started the tool, pid ");
+    ASSERT_EQ(started.size(), 1) << out.all();
+    EXPECT_TRUE(ignoresSignal(started.first().section(' ', -1).toLongLong(), SIGXFSZ));
 
     // The clip is open: the window's title names it, and its first picture shows.
     const QString title = "Vantrel Orvane Tool-ride.mp4";

@@ -12,6 +12,7 @@
 #include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
 #include "Platform/MainQueue.h"
+#include "Platform/ProcessEnd.h"
 #include "support/TempDir.h"
 
 using namespace linktest;
@@ -153,8 +154,13 @@ TEST_F(ClientLink, TalksWithTheEditorAndEndsOnceWhenTheLinkDies) {
     ASSERT_FALSE(temporary.isEmpty());
     QFile preview(temporary + "/OrvaneTmp/preview.mov");
     ASSERT_TRUE(QDir().mkpath(temporary + "/OrvaneTmp") && preview.open(QIODevice::WriteOnly));
-    client_->setExitFunction([this, temporary](int status) {
-        temporaryLeftAtExit_ = QFileInfo::exists(temporary);
+    // So are the files the process-end steps remove (an export's unfinished output).
+    const QString unfinished = dir_.file(".out.mov.partial-abc123");
+    QFile partial(unfinished);
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    ProcessEnd::addStep([unfinished] { QFile::remove(unfinished); });
+    client_->setExitFunction([this, temporary, unfinished](int status) {
+        temporaryLeftAtExit_ = QFileInfo::exists(temporary) || QFileInfo::exists(unfinished);
         exitStatus_ = status;
         ++exits_;
     });

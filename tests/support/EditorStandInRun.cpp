@@ -77,7 +77,8 @@ QString Output::waitForLineStarting(const QString& prefix, int timeoutMs) {
 }
 
 EditorRun::EditorRun(const QString& editorProgram, const QString& toolFilter,
-                     const char* outDirVariable, const QString& outDir, const QString& screen) {
+                     const char* outDirVariable, const QString& outDir, const QString& screen,
+                     const QStringList& toolLauncher) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(outDirVariable, outDir);
 
@@ -94,8 +95,9 @@ EditorRun::EditorRun(const QString& editorProgram, const QString& toolFilter,
 
     editor_.setProcessEnvironment(env);
     editor_.setProcessChannelMode(QProcess::MergedChannels);
-    editor_.start(editorProgram,
-                  {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=" + toolFilter});
+    editor_.start(editorProgram, QStringList{"--"} + toolLauncher +
+                                     QStringList{QCoreApplication::applicationFilePath(),
+                                                 "--gtest_filter=" + toolFilter});
     started_ = editor_.waitForStarted();
     lines_ = std::make_unique<Output>(editor_);
 }

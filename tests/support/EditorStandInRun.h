@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -44,11 +45,12 @@ class Output {
 
 // The stand-in editor running this test executable's `toolFilter` as the tool, with
 // `outDirVariable` set to `outDir`; on a real display of `screen` (e.g. "1280x1024x24") when
-// Xvfb is installed.
+// Xvfb is installed. A `toolLauncher` (a program with its arguments, e.g. prlimit's) is started by
+// the editor in place of the tool and runs it.
 class EditorRun {
   public:
     EditorRun(const QString& editorProgram, const QString& toolFilter, const char* outDirVariable,
-              const QString& outDir, const QString& screen);
+              const QString& outDir, const QString& screen, const QStringList& toolLauncher = {});
     ~EditorRun();
     bool started() const { return started_; }
     Output& lines() { return *lines_; }

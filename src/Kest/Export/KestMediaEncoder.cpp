@@ -23,6 +23,7 @@
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Playback/KestRenderer.h"
+#include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRenderLimits.h"
 #include "Kest/Runtime/KestStrings.h"
 
@@ -632,6 +633,8 @@ class KestMediaEncoder::Job {
         }
         if (!ok && !temp.empty())
             ::unlink(temp.c_str());
+        if (!temp.empty())
+            kest::forgetUnfinishedFile(temp);
         finished_.store(true);
         if (stopped)
             return;
@@ -646,21 +649,17 @@ class KestMediaEncoder::Job {
             report(KestEncoderCallback_State, 0, KestEncoderState_Failed);
     }
 
-    // A new empty file beside the output, named after it; empty with *error when the folder
-    // cannot take it.
+    // A new empty file beside the output, named after it and kept as unfinished until it is
+    // renamed or removed (a process ending at once removes it); empty with *error when the
+    // folder cannot take it.
     std::string makeTempFile(std::string* error) {
         const std::filesystem::path out(output_);
-        std::string pattern =
+        const std::string pattern =
             (out.parent_path() / ("." + out.filename().string() + ".partial-XXXXXX")).string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
+        std::string name = kest::makeUnfinishedFile(pattern);
+        if (name.empty())
             *error = "cannot write in the output folder: " + std::string(std::strerror(errno));
-            return {};
-        }
-        ::close(fd);
-        return name.data();
+        return name;
     }
 
     void report(KestEncoderCallbackType type, int32_t progress, int32_t state) {

@@ -30,7 +30,9 @@
 // frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
 // the frames back in order and adds the audio, rendered a second at a time, and the writer thread
 // encodes and muxes (KestMovieWriter). The file is written under a temporary name beside the output
-// and renamed over it when complete; a failure or Stop removes it.
+// and renamed over it when complete; a failure or Stop removes it, and so does a process ending
+// at once (KestOutputFiles). A failed write into the file (disk full, file-size limit) fails the
+// encoding at once.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress
 // 0..10000 as output frames are written (10000 only once the file is complete), then exactly

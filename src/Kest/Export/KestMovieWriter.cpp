@@ -150,6 +150,11 @@ struct KestMovieWriter::Impl {
             av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(format.get(), packet.get());
+            // The muxer answers for itself; a failed write into the file (disk full, file-size
+            // limit) only shows in the I/O context, and the export must end there, not at the
+            // trailer after encoding everything.
+            if (err >= 0 && format->pb && format->pb->error < 0)
+                err = format->pb->error;
             if (err < 0)
                 return fail("writing the file", err);
         }

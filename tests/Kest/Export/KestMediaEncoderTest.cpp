@@ -4,6 +4,8 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/IKestMarkBook.h"
+#include "Kest/Runtime/KestOutputFiles.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -480,6 +483,74 @@ TEST(KestMediaEncoder, ADecodeErrorFailsAndRemovesThePartialFile) {
     ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
     ASSERT_EQ(encoder->Start(), S_OK);
     EXPECT_EQ(reports.waitForEnd(), KestEncoderState_Failed);
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+}
+
+// A full disk as a file-size limit: the write fails (the tool is not killed by SIGXFSZ), the export
+// ends there with a failure, never a success, and leaves nothing in the folder.
+TEST(KestMediaEncoder, AWriteThatFailsPartWayFailsAndLeavesNoFile) {
+    // Making the file sets the signal aside; it is set so before the limit, as any write past
+    // it (this test's output too, when it goes to a large file) would raise it.
+    {
+        TempDir dir;
+        ASSERT_NE(::signal(SIGXFSZ, SIG_DFL), SIG_ERR);
+        const std::string made = kest::makeUnfinishedFile(dir.file(".probe-XXXXXX").toStdString());
+        ASSERT_FALSE(made.empty());
+        kest::forgetUnfinishedFile(made);
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+        ASSERT_EQ(now.sa_handler, SIG_IGN);
+    }
+    FrameCodedClip::Options clip = sixtyFrames();
+    clip.frames = 600;
+    Timeline t = open(clip);
+    ASSERT_TRUE(t.state);
+    for (const char* container : {"MP4 ", "MOV "}) {
+        TempDir dir;
+        auto encoder = newEncoder();
+        Reports reports;
+        // Over twice the muxer's 256 kB buffer, so the file is written before the trailer.
+        configure(*encoder, container, "H264", "AAC ", 640, 480, 30.0f);
+        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+        ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mov").toStdWString().c_str()), S_OK);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ASSERT_EQ(encoder->Start(), S_OK);
+        const int32_t end = reports.waitForEnd();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        EXPECT_EQ(end, KestEncoderState_Failed) << container;
+        // At the first write into the file past the limit, not after encoding everything.
+        EXPECT_LT(reports.progress, 9000);
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(' ').toStdString();
+    }
+}
+
+// A process that ends at once (the editor's link died) removes the file being written, while the
+// encoder still runs.
+TEST(KestMediaEncoder, TheUnfinishedFileIsRemovedAtAnAbruptEnd) {
+    FrameCodedClip::Options clip = sixtyFrames();
+    clip.frames = 300;
+    Timeline t = open(clip);
+    ASSERT_TRUE(t.state);
+    TempDir dir;
+    auto encoder = newEncoder();
+    Reports reports;
+    configure(*encoder, "MOV ", "H264", "AAC ", 640, 480, 60.0f);
+    ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
+    ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mov").toStdWString().c_str()), S_OK);
+    ASSERT_EQ(encoder->Start(), S_OK);
+    reports.waitForProgress(1000);
+    const QStringList writing = filesIn(dir);
+    ASSERT_EQ(writing.size(), 1);
+    EXPECT_TRUE(writing.first().startsWith(".out.mov.partial-")) << writing.first().toStdString();
+
+    EXPECT_EQ(kest::removeUnfinishedFiles(), 1);
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+    EXPECT_EQ(kest::removeUnfinishedFiles(), 0);
+    ASSERT_EQ(encoder->Stop(), S_OK);
     EXPECT_TRUE(filesIn(dir).isEmpty());
 }
 
