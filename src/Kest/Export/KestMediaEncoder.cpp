@@ -207,10 +207,10 @@ class KestMediaEncoder::Job {
         MediaEncoderCallback callback, void* context, int workers)
         : state_(std::move(state)),
           settings_(settings),
-          requestedWorkers_(workers),
           output_(std::move(output)),
           callback_(callback),
-          context_(context) {}
+          context_(context),
+          requestedWorkers_(workers) {}
 
     ~Job() { stop(); }
 

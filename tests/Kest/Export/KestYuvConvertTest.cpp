@@ -100,8 +100,9 @@ TEST(KestYuvPath, SameFramesAndBarsAsTheRgbaPath) {
             ASSERT_TRUE(b.picture && !b.frame) << r;
             const FramePtr fa = encoderFrame(a, c.output), fb = encoderFrame(b, c.output);
             ASSERT_TRUE(fa && fb);
-            if (fit.width == c.output.width && fit.height == c.output.height)
+            if (fit.width == c.output.width && fit.height == c.output.height) {
                 EXPECT_EQ(fa->data[0], a.frame->plane(0)) << "shared without a copy";
+            }
             const int64_t expected = yuv.locate(r).sourceFrame;
             EXPECT_EQ(FrameCodedClip::readFrameNumber(fa->data[0] + y0 * fa->linesize[0] + x0,
                                                       fa->linesize[0], fit.width, fit.height, 1),

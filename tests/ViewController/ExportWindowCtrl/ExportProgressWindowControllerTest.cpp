@@ -252,13 +252,15 @@ TEST_F(ExportProgressWindow, EachActionFinishesItsOwnWay) {
         EXPECT_EQ(ctl->progressValueTextField->text(), "100%");
         EXPECT_EQ(ctl->getConvertSuccedTime(), ++count) << c.action;
         EXPECT_EQ(!sound->played.isEmpty(), c.sound) << c.action;
-        if (c.sound)
+        if (c.sound) {
             EXPECT_EQ(sound->played.last(),
                       Bundle::mainBundle().bundlePath() + "/Contents/Resources/Finished.wav");
+        }
         EXPECT_EQ(!workspace->selectedFiles.empty(), c.reveal) << c.action;
-        if (c.reveal)
+        if (c.reveal) {
             EXPECT_EQ(workspace->selectedFiles.back(),
                       std::make_pair(path, ctl->_outputFilePath.value()));
+        }
         EXPECT_EQ(!sheets->alerts.empty(), c.successAlert) << c.action;
         if (c.successAlert) {
             EXPECT_EQ(sheets->alerts.back().options.messageText, "Congratulations!");
