@@ -76,11 +76,11 @@ TEST(QLUsefulFunctions, MakeSureFolderExist) {
     EXPECT_FALSE(makeSureFolderExist(root + "/file")) << "a file is no output folder";
     EXPECT_FALSE(makeSureFolderExist(root + "/file/sub"));
 
-    QDir().mkpath(root + "/locked");
-    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (!QFileInfo(root + "/locked").isWritable())  // not when running as root
-        EXPECT_FALSE(makeSureFolderExist(root + "/locked/x"));
-    QFile::setPermissions(root + "/locked",
+    const QString locked = unwritableFolder(root);
+    if (!locked.isEmpty()) {
+        EXPECT_FALSE(makeSureFolderExist(locked + "/x")) << locked.toStdString();
+    }
+    QFile::setPermissions(root + "/ro",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
