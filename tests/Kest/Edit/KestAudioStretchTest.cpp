@@ -52,8 +52,9 @@ TEST(KestAudioStretch, StretchKeepsPitchAndLength) {
         const int out = int(std::lround(in / speed));
         auto result = KestAudioStretch::stretch(source.data(), in, out, channels, kRate);
         ASSERT_EQ(result.size(), size_t(out) * channels) << speed;
-        if (out >= kRate / 10)
+        if (out >= kRate / 10) {
             EXPECT_NEAR(frequency(result, channels), 440, 15) << speed;
+        }
         double energy = 0;
         for (float v : result)
             energy += v * v;

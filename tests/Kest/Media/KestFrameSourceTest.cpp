@@ -462,8 +462,9 @@ TEST(KestReverseReader, KeepsTheGoodFramesOfAWindowThatFails) {
     EXPECT_LT(got.front()->index(), 89);
     for (size_t k = 0; k < got.size(); ++k) {
         const int64_t i = got[k]->index();
-        if (k > 0)
+        if (k > 0) {
             EXPECT_EQ(i, got[k - 1]->index() - 1);
+        }
         // Right below the cut a few frames may show the last whole picture.
         EXPECT_TRUE(shown(got[k]) == i || (shown(got[k]) >= 0 && shown(got[k]) < i)) << i;
     }

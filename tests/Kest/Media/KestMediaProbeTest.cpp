@@ -127,8 +127,9 @@ TEST(KestMediaProbe, VariableRateNumbersPicturesByTheirTimes) {
     ASSERT_TRUE(p->variableRate());
     for (int64_t i = 0; i < p->frameCount(); ++i) {
         ASSERT_EQ(p->frameIndexOfPts(p->ptsOfFrameIndex(i)), i);
-        if (i > 0)
+        if (i > 0) {
             ASSERT_GT(p->ptsOfFrameIndex(i), p->ptsOfFrameIndex(i - 1));
+        }
     }
     EXPECT_LT(p->frameIndexOfPts(p->videoStartPts() - 1), 0);
     EXPECT_GE(p->frameIndexOfPts(p->ptsOfFrameIndex(59) + 1000), 60);

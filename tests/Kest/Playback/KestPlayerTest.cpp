@@ -324,8 +324,9 @@ TEST(KestPlayer, StepsBackShowEachFrameExactly) {
     player->Seek(30, kKestSeekMode_Accurate);
     ASSERT_TRUE(rec.waitFor(KestPlayerMsg_SeekDone));
     for (int step = 1; step <= 10; ++step) {
-        if (step == 4)
+        if (step == 4) {
             ASSERT_TRUE(f.state->setRenderSize({80, 60}));
+        }
         player->StepBackward();
         ASSERT_TRUE(rec.waitFor(KestPlayerMsg_StepBackwardDone, step));
         QCoreApplication::processEvents();

@@ -235,8 +235,9 @@ TEST_F(SnapshotStreamTest, EveryRequestEndsWithReadyAlsoWhenTheFileFails) {
         SCOPED_TRACE(c.name);
         auto stream = open(c.path);
         ASSERT_TRUE(stream);
-        if (c.removeAfterOpening)
+        if (c.removeAfterOpening) {
             ASSERT_TRUE(std::filesystem::remove(c.path));
+        }
         // The answer settles: a picture or a black tile, never an endless ask-again.
         const std::vector<int> shown = drive(stream.get(), {c.timeMs}, 3000);
         EXPECT_NE(shown[0], -2);

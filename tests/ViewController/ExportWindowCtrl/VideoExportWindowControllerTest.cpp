@@ -289,8 +289,9 @@ TEST_F(ExportSettingsWindow, ARememberedFolderOutsideTheStandardOnesGetsItsOwnIt
     // Cancelled, or a choice that is no writable folder: the folder and the selection stay.
     for (std::optional<QString> bad :
          {std::optional<QString>(), std::optional<QString>(dir.file("Exports/file.txt"))}) {
-        if (bad)
+        if (bad) {
             ASSERT_TRUE(touchFile(*bad));
+        }
         answer = bad;
         choose(w.outputPathPopBtn, "Others...");
         EXPECT_EQ(w.outPutSaveFolderPath, other);
