@@ -302,15 +302,17 @@ TEST(WholeRoad, ToolSide) {
     EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return player.playerStatus() == NRPlayerStatusPlaying; }, kWaitMs));
-    const double playFrom = player.progress();  // in frames
+    const double playFrom = player.progress();  // the source frame shown
     QTest::qWait(2500);
     shoot(ctrl.mainWindow(), "09-playing");
     QTest::qWait(2500);
     QTest::mouseClick(ctrl._playCtrl->_playBtn, Qt::LeftButton);
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
-    const double played = (player.progress() - playFrom) / 60;
-    say(QStringLiteral("played %1 s").arg(played));
-    EXPECT_GT(played, 1.0);
+    // Five seconds of the marked clip reach about source frame 254 (the marks and replays go
+    // by at their own speeds); a loaded machine may drop frames but the clock moves on.
+    const double reached = player.progress() - playFrom;
+    say(QStringLiteral("played up to source frame %1").arg(reached));
+    EXPECT_GT(reached, 60);
 
     // What the engine will render: its own time map, one source frame per rendered frame.
     {
