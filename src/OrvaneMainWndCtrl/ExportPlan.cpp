@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Modal/OVTimelineConverter.h"
+#include "Platform/NumberObject.h"
 
 namespace ExportPlan {
 
@@ -14,21 +15,10 @@ std::optional<double> numberAt(const QVariantMap& map, const char* key) {
     const auto it = map.constFind(QString::fromLatin1(key));
     if (it == map.constEnd())
         return std::nullopt;
-    switch (it->typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return it->toDouble();
-        default:
-            return std::nullopt;
-    }
+    // A boolean is no duration.
+    if (it->typeId() == QMetaType::Bool || !isNumberObject(*it))
+        return std::nullopt;
+    return it->toDouble();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Modal/NRMediaObject.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
+#include "Platform/NumberObject.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomSliderCell.h"
@@ -41,23 +42,6 @@ bool isEditingText(const QWidget* focus) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
         return !plain->isReadOnly();
     return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
-}
-
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Bool:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-    }
 }
 
 int32_t toPixel(double v) {
@@ -422,7 +406,7 @@ void FilmStripViewCtrl::scrolled(double x) {
 }
 
 void FilmStripViewCtrl::filmstripDataChanged(const Notification& notification) {
-    if (isNumber(notification.object) && notification.object.toLongLong() == 0) {
+    if (isNumberObject(notification.object) && notification.object.toLongLong() == 0) {
         setMediaObj(nullptr);
         if (delegate)
             delegate->fileViewMediaObjectChanged(nullptr);

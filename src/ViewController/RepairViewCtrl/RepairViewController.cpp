@@ -13,6 +13,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "Platform/Bundle.h"
 #include "Platform/L10n.h"
+#include "Platform/NumberObject.h"
 #include "Platform/PropertyList.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
@@ -41,29 +42,6 @@ constexpr int kLevelMax = 100;
 const QColor kListBackground(238, 238, 238);
 const QColor kContentBackground(247, 247, 247);
 const QColor kTextColor(77, 77, 77);
-
-// The clip's answer as an integer when it is a number object.
-std::optional<int64_t> numberValue(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return v.toLongLong();
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d))
-                return std::nullopt;
-            return static_cast<int64_t>(std::trunc(std::clamp(d, -9.0e18, 9.0e18)));
-        }
-        default:
-            return std::nullopt;
-    }
-}
 
 bool isArrayOfDictionaries(const QVariant& v) {
     if (v.typeId() != QMetaType::QVariantList)
@@ -330,11 +308,11 @@ void RepairViewController::getAboutRepairValue() {
         showLevel(_denoiseSlider, _denoiseLabel, kNoClipDenoiseLevel);
     } else {
         showLevel(_defishSlider, _defishSliderValueLabel,
-                  numberValue(_timelineObj->editParamWithKey(OVLensLevelKey)));
+                  integerOfNumberObject(_timelineObj->editParamWithKey(OVLensLevelKey)));
         showLevel(_stabSlider, _stabLabel,
-                  numberValue(_timelineObj->editParamWithKey(OVStabilityLevelKey)));
+                  integerOfNumberObject(_timelineObj->editParamWithKey(OVStabilityLevelKey)));
         showLevel(_denoiseSlider, _denoiseLabel,
-                  numberValue(_timelineObj->editParamWithKey(OVDenoiseLevelKey)));
+                  integerOfNumberObject(_timelineObj->editParamWithKey(OVDenoiseLevelKey)));
     }
     setControlEnableOrNot();
 }
@@ -399,7 +377,7 @@ void RepairViewController::denoiseClick() {
 bool RepairViewController::clipSwitch(const char* key) const {
     if (!_timelineObj)
         return false;
-    const auto v = numberValue(_timelineObj->editParamWithKey(key));
+    const auto v = integerOfNumberObject(_timelineObj->editParamWithKey(key));
     return v && *v != 0;
 }
 

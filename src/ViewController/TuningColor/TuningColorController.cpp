@@ -12,6 +12,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OV3DLUTFileManager.h"
 #include "Platform/L10n.h"
+#include "Platform/NumberObject.h"
 #include "Platform/SheetHost.h"
 #include "Tools/CATOriginalButton.h"
 #include "Tools/ControlArtwork.h"
@@ -58,31 +59,6 @@ void setText(QLabel* label, const QString& text) {
 
 QString wholeNumber(int64_t v) {
     return QString::number(qlonglong(v));
-}
-
-// The clip's answer as an integer when it is a number object.
-std::optional<int64_t> numberValue(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return v.toLongLong();
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d))
-                return std::nullopt;
-            return static_cast<int64_t>(std::trunc(std::clamp(d, -9.0e18, 9.0e18)));
-        }
-        default:
-            return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -325,7 +301,7 @@ void TuningColorController::saveVideoFileOldColorParam() {
     if (!_nrTimelineObject)
         return;
     for (const SliderRow& row : rows()) {
-        if (auto v = numberValue(_nrTimelineObject->editParamWithKey(row.key)))
+        if (auto v = integerOfNumberObject(_nrTimelineObject->editParamWithKey(row.key)))
             _oldColorTuningParam.*row.field = *v;
     }
     const QVariant alias = _nrTimelineObject->editParamWithKey(OV3DLUTFileAliasKey);
@@ -486,7 +462,7 @@ void TuningColorController::resetEnable3DLutDeleteButton() {
         _delete3DLutButton->setEnabled(false);
         return;
     }
-    const auto on = numberValue(enabled);
+    const auto on = integerOfNumberObject(enabled);
     if (!on)
         return;  // not a number: the button keeps its state
     const int index = _lut3DPupButton ? _lut3DPupButton->currentIndex() : -1;
