@@ -146,6 +146,23 @@ std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
     return probe;
 }
 
+std::shared_ptr<const KestMediaProbe> makeExportSourceClip(const std::string& work, int seconds) {
+    const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
+    return makeAndProbeClip(clip, {"-f",       "lavfi",
+                                   "-i",       "testsrc2=size=1920x1080:rate=60",
+                                   "-f",       "lavfi",
+                                   "-i",       "sine=frequency=1000:sample_rate=48000",
+                                   "-t",       std::to_string(seconds),
+                                   "-ac",      "2",
+                                   "-c:v",     "libx264",
+                                   "-preset",  "veryfast",
+                                   "-g",       "60",
+                                   "-bf",      "2",
+                                   "-pix_fmt", "yuv420p",
+                                   "-c:a",     "aac",
+                                   "-b:a",     "128k"});
+}
+
 std::string tempWorkFolder(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(folder);

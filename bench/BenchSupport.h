@@ -67,6 +67,10 @@ bool makeClipOnce(const std::string& clip, const std::vector<std::string>& args)
 std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
                                                        const std::vector<std::string>& args);
 
+// The export benchmarks' source: `seconds` of 1080p60 H.264 with B-frames and stereo AAC, made
+// once in `work` and probed; nullptr when either fails.
+std::shared_ptr<const KestMediaProbe> makeExportSourceClip(const std::string& work, int seconds);
+
 // The folder `name` in the temporary folder ($TMPDIR), made when missing.
 std::string tempWorkFolder(const std::string& name);
 

@@ -225,22 +225,10 @@ int main(int argc, char** argv) {
     const bool doExport = bench::intOption(argc, argv, "--export", 1) != 0;
     gWorkers = std::max(0, bench::intOption(argc, argv, "--workers", 0));
     const std::string work = bench::workFolder(argc, argv, "kest-bench");
-    const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
-    auto probe = bench::makeAndProbeClip(clip, {"-f",       "lavfi",
-                                                "-i",       "testsrc2=size=1920x1080:rate=60",
-                                                "-f",       "lavfi",
-                                                "-i",       "sine=frequency=1000:sample_rate=48000",
-                                                "-t",       std::to_string(seconds),
-                                                "-ac",      "2",
-                                                "-c:v",     "libx264",
-                                                "-preset",  "veryfast",
-                                                "-g",       "60",
-                                                "-bf",      "2",
-                                                "-pix_fmt", "yuv420p",
-                                                "-c:a",     "aac",
-                                                "-b:a",     "128k"});
+    auto probe = bench::makeExportSourceClip(work, seconds);
     if (!probe)
         return 1;
+    const std::string& clip = probe->path();
     const std::string lensPath =
         std::string(ORVANE_BENCH_RESOURCES) + "/FishEyeTemplate/Wide 170/wide170-1080p.lens";
     std::string error;

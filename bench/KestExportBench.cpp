@@ -64,22 +64,10 @@ int main(int argc, char** argv) {
     const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
     const int only = bench::intOption(argc, argv, "--only", 0);
     const std::string work = bench::workFolder(argc, argv, "kest-bench");
-    const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
-    auto probe = bench::makeAndProbeClip(clip, {"-f",       "lavfi",
-                                                "-i",       "testsrc2=size=1920x1080:rate=60",
-                                                "-f",       "lavfi",
-                                                "-i",       "sine=frequency=1000:sample_rate=48000",
-                                                "-t",       std::to_string(seconds),
-                                                "-ac",      "2",
-                                                "-c:v",     "libx264",
-                                                "-preset",  "veryfast",
-                                                "-g",       "60",
-                                                "-bf",      "2",
-                                                "-pix_fmt", "yuv420p",
-                                                "-c:a",     "aac",
-                                                "-b:a",     "128k"});
+    auto probe = bench::makeExportSourceClip(work, seconds);
     if (!probe)
         return 1;
+    const std::string& clip = probe->path();
     const int64_t outFrames =
         kest::outputFrameCount(probe->frameCount() / 2, probe->frameRate(), probe->frameRate());
     std::printf(
