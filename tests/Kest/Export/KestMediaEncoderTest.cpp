@@ -135,6 +135,14 @@ void configure(KestMediaEncoder& encoder, const char* container, const char* vid
     p->SetInt(KestKey::Codec::Audio::kBitrate, 128'000);
 }
 
+// Points the encoder at `timeline` (reports to `reports`) and `output`, and starts it.
+void startEncoding(KestMediaEncoder& encoder, IKestTimelineBase* timeline, Reports& reports,
+                   const QString& output) {
+    ASSERT_EQ(encoder.SetSource(timeline, &Reports::callback, &reports), S_OK);
+    ASSERT_EQ(encoder.SetOutputFile(output.toStdWString().c_str()), S_OK);
+    ASSERT_EQ(encoder.Start(), S_OK);
+}
+
 QStringList filesIn(const TempDir& dir) {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -207,9 +215,7 @@ TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
         auto encoder = newEncoder();
         Reports reports;
         configure(*encoder, c.container, c.video, c.audio, c.width, c.height, c.fps);
-        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-        ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
-        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
         ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
         EXPECT_EQ(reports.states.front(), KestEncoderState_Encoding);
         EXPECT_EQ(reports.progress, 10000);
@@ -281,9 +287,7 @@ TEST(KestMediaEncoder, ExportsCameraClipsFrameForFrameAndUpright) {
         auto encoder = newEncoder();
         Reports reports;
         configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
-        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-        ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
-        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
         ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
 
         auto probe = KestMediaProbe::open(output.toStdString());
@@ -327,9 +331,8 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
         auto encoder = newEncoder();
         Reports reports;
         configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
-        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-        ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
-        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            startEncoding(*encoder, t.base.get(), reports, dir.file("out.mp4")));
         ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
         EXPECT_FALSE(reports.progressWentBack);
         const auto motion = t.state->effects().motion;
@@ -392,9 +395,7 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
             encoder->setWorkers(run == 0 ? 1 : 3);
             Reports reports;
             configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
-            ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-            ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
-            ASSERT_EQ(encoder->Start(), S_OK);
+            ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
             ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
             auto probe = KestMediaProbe::open(output.toStdString());
             ASSERT_TRUE(probe);
@@ -452,9 +453,7 @@ TEST(KestMediaEncoder, AnUnwritableFolderFailsAndLeavesNoFile) {
         auto encoder = newEncoder();
         Reports reports;
         configure(*encoder, "MP4 ", "H264", "AAC ", 320, 240, 30.0f);
-        ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-        ASSERT_EQ(encoder->SetOutputFile(path.toStdWString().c_str()), S_OK);
-        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, path));
         EXPECT_EQ(reports.waitForEnd(), KestEncoderState_Failed) << path.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_NE(reports.progress, 10000);
@@ -479,9 +478,7 @@ TEST(KestMediaEncoder, ADecodeErrorFailsAndRemovesThePartialFile) {
     auto encoder = newEncoder();
     Reports reports;
     configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
-    ASSERT_EQ(encoder->SetSource(base.get(), &Reports::callback, &reports), S_OK);
-    ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mp4").toStdWString().c_str()), S_OK);
-    ASSERT_EQ(encoder->Start(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, base.get(), reports, dir.file("out.mp4")));
     EXPECT_EQ(reports.waitForEnd(), KestEncoderState_Failed);
     EXPECT_TRUE(filesIn(dir).isEmpty());
 }
@@ -539,9 +536,7 @@ TEST(KestMediaEncoder, TheUnfinishedFileIsRemovedAtAnAbruptEnd) {
     auto encoder = newEncoder();
     Reports reports;
     configure(*encoder, "MOV ", "H264", "AAC ", 640, 480, 60.0f);
-    ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-    ASSERT_EQ(encoder->SetOutputFile(dir.file("out.mov").toStdWString().c_str()), S_OK);
-    ASSERT_EQ(encoder->Start(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, dir.file("out.mov")));
     reports.waitForProgress(1000);
     const QStringList writing = filesIn(dir);
     ASSERT_EQ(writing.size(), 1);
@@ -564,9 +559,7 @@ TEST(KestMediaEncoder, StopHalfwayLeavesNoFileAndSendsNothingMore) {
     auto encoder = newEncoder();
     Reports reports;
     configure(*encoder, "MOV ", "H264", "AAC ", 640, 480, 60.0f);
-    ASSERT_EQ(encoder->SetSource(t.base.get(), &Reports::callback, &reports), S_OK);
-    ASSERT_EQ(encoder->SetOutputFile(output.toStdWString().c_str()), S_OK);
-    ASSERT_EQ(encoder->Start(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
     EXPECT_EQ(encoder->Start(), KEST_E_WRONGSTATE);
 
     // Pause and resume: the work goes on and says so.
