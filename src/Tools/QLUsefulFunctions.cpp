@@ -1,10 +1,14 @@
 #include "Tools/QLUsefulFunctions.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "Platform/ModalRunner.h"
@@ -68,6 +72,18 @@ void runAlert(const QString& message, const QString& informative) {
 }
 
 }  // namespace
+
+bool isEditingText(const QWidget* focus) {
+    if (!focus)
+        return false;
+    if (auto* line = qobject_cast<const QLineEdit*>(focus))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+}
 
 void setButtonColor(ImageButton* button, const QColor& normalColor, const QColor& alterColor,
                     int fontSize) {

@@ -13,6 +13,10 @@ class QWidget;
 // choosing an output folder, and making sure a folder exists. Main thread; no state kept
 // between calls (apart from the test hooks below).
 
+// Whether `focus` is a text field (or text view) taking typed text: keys that would act on the
+// window then belong to it.
+bool isEditingText(const QWidget* focus);
+
 // Gives the title and the alternate title their colours and the system font of `fontSize`
 // points; the texts stay as they are.
 void setButtonColor(ImageButton* button, const QColor& normalColor, const QColor& alterColor,

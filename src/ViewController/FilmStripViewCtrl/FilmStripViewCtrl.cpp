@@ -1,12 +1,8 @@
 #include "ViewController/FilmStripViewCtrl/FilmStripViewCtrl.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextEdit>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,6 +16,7 @@
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomSliderCell.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "ViewController/FilmStripViewCtrl/FilmStripZoom.h"
 
 namespace {
@@ -31,18 +28,6 @@ constexpr int kSliderWidth = 140;
 constexpr int kRowGap = 8;
 constexpr int kRowRightMargin = 12;
 const QColor kLineBoxColor(216, 218, 219);
-
-bool isEditingText(const QWidget* focus) {
-    if (!focus)
-        return false;
-    if (auto* line = qobject_cast<const QLineEdit*>(focus))
-        return !line->isReadOnly();
-    if (auto* text = qobject_cast<const QTextEdit*>(focus))
-        return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
-        return !plain->isReadOnly();
-    return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
-}
 
 int32_t toPixel(double v) {
     return int32_t(std::clamp(std::trunc(v), double(std::numeric_limits<int32_t>::min()),

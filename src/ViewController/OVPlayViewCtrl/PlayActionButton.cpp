@@ -1,24 +1,10 @@
 #include "ViewController/OVPlayViewCtrl/PlayActionButton.h"
 
-#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QShortcutEvent>
-#include <QTextEdit>
 
-bool PlayActionButton::isEditingText(const QWidget* focus) {
-    if (!focus)
-        return false;
-    if (auto* line = qobject_cast<const QLineEdit*>(focus))
-        return !line->isReadOnly();
-    if (auto* text = qobject_cast<const QTextEdit*>(focus))
-        return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
-        return !plain->isReadOnly();
-    return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
-}
+#include "Tools/QLUsefulFunctions.h"
 
 bool PlayActionButton::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut) {

@@ -11,9 +11,6 @@ class PlayActionButton : public ImageButton {
   public:
     explicit PlayActionButton(QWidget* parent = nullptr) : ImageButton(parent) {}
 
-    // Whether `focus` is a text field (or text view) taking typed text.
-    static bool isEditingText(const QWidget* focus);
-
   protected:
     bool event(QEvent* event) override;
 };
