@@ -108,13 +108,10 @@ bool writeWarmLut(const QString& path) {
     return f.write(text) == text.size();
 }
 
-// The first shown window of type T, if any.
+// The first shown window (a sheet included) of type T, if any.
 template <class T>
 T* shownWindowOf() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
-            return found;
-    for (QWidget* w : QApplication::allWidgets())
         if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
             return found;
     return nullptr;
