@@ -28,7 +28,9 @@ std::vector<uint8_t> renderedPixels(NRTimelineObject& clip) {
     o.decoderThreads = 1;
     kest::KestRenderer renderer(state, o);
     const kest::KestRenderedFrame frame = renderer.renderSourceFrame(0);
-    return frame.picture ? frame.picture->pixels : std::vector<uint8_t>{};
+    if (!frame.picture)
+        return {};
+    return {frame.picture->pixels.begin(), frame.picture->pixels.end()};
 }
 
 }  // namespace engineclip

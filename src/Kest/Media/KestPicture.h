@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Kest/Media/KestPixelAllocator.h"
 #include "Kest/Media/KestVideoFrame.h"
 
 namespace kest {
@@ -21,7 +22,7 @@ struct KestPicture {
     int width = 0;
     int height = 0;
     int stride = 0;  // bytes per row, at least width * 4; the bytes past width * 4 are not picture
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t, KestPixelAllocator<uint8_t>> pixels;
 
     static KestPicture make(int width, int height) {
         KestPicture p;

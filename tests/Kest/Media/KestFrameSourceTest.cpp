@@ -196,7 +196,10 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
 // The scaler writes RGBA rows in whole blocks of pixels: at widths that are not a multiple of 16
 // it wrote past the end of the last row of a tightly packed picture (heap corruption in playback
 // from the preview copy at such player widths). Rows are padded, and the pictures stay exact.
+// The writes happen inside FFmpeg, where no sanitizer looks: every picture made here ends at an
+// inaccessible page, so a write past its last row kills the test at once.
 TEST(KestFrameSource, OddRenderWidthsStayInsideTheirPictures) {
+    const kest::KestGuardedPixels guard;
     for (int width : {840, 834, 66}) {
         SCOPED_TRACE(width);
         // A preview-copy-like source: JPEG pictures already at the size, converted unscaled.
