@@ -199,9 +199,19 @@ std::optional<Options> parse(const QStringList& args) {
     return o;
 }
 
+// A person typing at a terminal sees where to type; commands piped in get no prompt.
+void prompt(bool interactive) {
+    if (!interactive)
+        return;
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    std::printf("editor> ");
+    std::fflush(stdout);
+}
+
 void readCommands(Editor& editor) {
+    const bool interactive = ::isatty(STDIN_FILENO) == 1;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    for (prompt(interactive); std::getline(std::cin, line); prompt(interactive)) {
         const QString command = QString::fromStdString(line).trimmed();
         const QString word = command.section(' ', 0, 0);
         const QString rest = command.section(' ', 1);
