@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "Modal/FrameTimeText.h"
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/NRTimelineObject.h"
 #include "Platform/MainQueue.h"
@@ -265,15 +266,9 @@ void NRTimelinePlayer::seekTimelinePlayer(int64_t frame) {
 }
 
 QString NRTimelinePlayer::stringWithFrameIndexs(int64_t frame) const {
-    const int64_t ms = _timelineObj ? int64_t(_timelineObj->frameIndexsToTime(frame) * 1000) : 0;
-    const int64_t rate = _frameRate >= 1 ? _frameRate : 25;
-    // Above 1000 frames per second 1000 / rate would be 0: every frame digit then counts 1 ms.
-    const int64_t perFrame = std::max<int64_t>(1, 1000 / rate);
-    const long long hours = ms / 3600000;
-    const long long minutes = (ms % 3600000) / 60000;
-    const long long seconds = (ms % 60000) / 1000;
-    const long long frames = (ms % 1000) / perFrame;
-    if (frames >= 100)
-        return QString::asprintf("%02lld:%02lld:%02lld:%03lld", hours, minutes, seconds, frames);
-    return QString::asprintf("%02lld:%02lld:%02lld:%02lld", hours, minutes, seconds, frames);
+    if (!_timelineObj)
+        return frameTimeText(0, _frameRate);
+    // The clip's own rate, fractional ones included; the whole rate only where it has none.
+    const double rate = _timelineObj->frameRate();
+    return frameTimeText(frame, rate > 0 ? rate : double(_frameRate));
 }

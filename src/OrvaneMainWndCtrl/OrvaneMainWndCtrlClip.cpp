@@ -121,9 +121,9 @@ void OrvaneMainWndCtrl::fileImportFinishedWithObjects(
             self->_importProgressWndCtr->loadFilesEnd(failedFiles, needExtraTipMessage);
         const std::shared_ptr<NRTimelineObject> clip = objects.empty() ? nullptr : objects.front();
         self->importFinishInitNRTimelineObjct(clip);
-        if (clip)
-            self->setWindowTitle(L10n::tr("Vantrel Orvane Tool") + QStringLiteral("-") +
-                                 clip->fileName());
+        // The title follows the clip: an import that opened nothing leaves the window empty.
+        const QString title = L10n::tr("Vantrel Orvane Tool");
+        self->setWindowTitle(clip ? title + QStringLiteral("-") + clip->fileName() : title);
         self->dataCollectWithFailedFiles(failedFiles);
     });
 }

@@ -131,7 +131,10 @@ void OrvaneMainWndCtrl::beginSheetModalForNotEnoughSpace(int64_t size) {
                                   .toUtf8();
     const QString message = QString::asprintf(format.constData(), double(size));
     SheetHost::AlertOptions alert;
+    alert.title = L10n::tr("Vantrel Orvane Tool");
     alert.messageText = message;
     alert.icon = ImageStore::named(QStringLiteral("vvicon"));
+    if (window_)
+        alert.centreOn = window_->frameGeometry();
     SheetHost::current().runAlert(alert);
 }

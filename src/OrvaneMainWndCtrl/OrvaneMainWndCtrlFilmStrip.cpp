@@ -155,9 +155,13 @@ std::pair<int32_t, double> OrvaneMainWndCtrl::filmViewMarkInfoChanged(const Mark
     const std::optional<int32_t> last = lastFrame(*_timelineOject);
     if (!records || !last)
         return {0, 0.0};
-    // A negative edge did not move.
-    const bool startMoved = markInfo.startPos >= 0;
-    const bool endMoved = markInfo.endPos >= 0;
+    // A negative edge was not sent. A sent edge still on its frame's pixel did not move and keeps
+    // that frame: zoomed out, one pixel spans several frames and the pixel's own frame is seldom
+    // the mark's (a press released without a drag sends the edges as they are).
+    const bool startSent = markInfo.startPos >= 0;
+    const bool endSent = markInfo.endPos >= 0;
+    const bool startMoved = startSent && markInfo.startPos != c.px(mark->startFrameIndex());
+    const bool endMoved = endSent && markInfo.endPos != c.px(mark->endFrameIndex());
     auto answer = [&c](int32_t frame) {
         return std::pair<int32_t, double>{c.px(frame), c.seconds(frame)};
     };
@@ -203,8 +207,20 @@ std::pair<int32_t, double> OrvaneMainWndCtrl::filmViewMarkInfoChanged(const Mark
     }
 
     // Otherwise each moved edge takes the frame of its pixel; an end never passes the last frame.
+    // An unmoved edge is written only at a release, where its frame (cached while dragging) goes
+    // to the engine.
     bool startWritten = false;
     bool endWritten = false;
+    if (startSent && !startMoved) {
+        if (isSyncData)
+            mark->setStartFrameIndex(mark->startFrameIndex(), true);
+        startWritten = true;
+    }
+    if (endSent && !endMoved) {
+        if (isSyncData)
+            mark->setEndFrameIndex(mark->endFrameIndex(), true);
+        endWritten = true;
+    }
     if (startMoved)
         if (const std::optional<int64_t> t = c.ticks(markInfo.startPos); t && *t >= 0) {
             mark->setStartFrameIndex(c.frameOfTicks(*t), isSyncData);

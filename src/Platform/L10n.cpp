@@ -55,4 +55,9 @@ QString tr(const QString& english) {
     return it == g_table->cend() ? english : it.value();
 }
 
+QString trKey(const QString& key, const QString& english) {
+    const QString text = tr(key);
+    return text == key ? tr(english) : text;
+}
+
 }  // namespace L10n

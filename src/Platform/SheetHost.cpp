@@ -203,6 +203,8 @@ class QtSheetHost final : public SheetHost {
 
     static QMessageBox* makeAlert(const AlertOptions& options) {
         auto* box = new QMessageBox(nullptr);
+        if (!options.title.isEmpty())
+            box->setWindowTitle(options.title);
         box->setText(options.messageText);
         box->setInformativeText(options.informativeText);
         switch (options.style) {

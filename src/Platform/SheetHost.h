@@ -47,6 +47,8 @@ class SheetHost {
         QStringList buttons;
         // Shown in place of the style's icon when not null.
         QImage icon;
+        // The alert window's title; empty: the host's choice.
+        QString title;
         // The frame (screen coordinates) to centre the alert on; null: the host's choice.
         QRect centreOn;
         // Called with the alert's window once it is shown (before a modal run blocks), for an

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "Tools/ControlArtwork.h"
 #include "Tools/ImageStretchDrawing.h"
@@ -35,6 +37,13 @@ QRectF QLCustomPopupButton::titleRect(const QSizeF& b, double th, double imageWi
 
 QRectF QLCustomPopupButton::imageRect(const QSizeF& b, const QSizeF& s) {
     return QRectF(kInset, (b.height() - s.height()) / 2, s.width(), s.height());
+}
+
+int QLCustomPopupButton::widthForTitles() const {
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    return widest + int(std::ceil(kTitleWidthLess));
 }
 
 void QLCustomPopupButton::paintEvent(QPaintEvent* event) {

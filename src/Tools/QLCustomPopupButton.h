@@ -22,6 +22,8 @@ class QLCustomPopupButton : public QComboBox {
                             bool hasImage);
     // The leading image's rectangle (x 10, centred vertically).
     static QRectF imageRect(const QSizeF& bounds, const QSizeF& imageSize);
+    // The least width at which every item's title shows whole in the title's rectangle.
+    int widthForTitles() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

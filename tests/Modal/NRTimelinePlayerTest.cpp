@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
+#include <cmath>
 #include <thread>
 
+#include "Modal/FrameTimeText.h"
 #include "Modal/NRMediaFileInfoKeys.h"
 #include "Platform/MainQueue.h"
 #include "TimelineTestSupport.h"
@@ -68,21 +70,29 @@ class PlayerTest : public ClipTest {
 
 }  // namespace
 
-TEST(NRTimelinePlayerText, TimeTexts) {
+// The frames field is the frame within its second, 0 to the rate rounded up less one: the last
+// frame of a second and the first of the next at whole and fractional rates. Each row is checked
+// through the player's text of the frame, and through the shared rule from the frame's start time
+// (rounded to ticks, as the clip gives it) and from halfway into the frame.
+TEST(NRTimelinePlayerText, TheFramesFieldCountsFramesWithinTheSecond) {
     FakeKestEngine engine;
     struct Case {
         KestRational fps;
-        int32_t rate;
         int64_t frame;
         const char* text;
     } cases[] = {
-        {{25, 1}, 25, 0, "00:00:00:00"},
-        {{25, 1}, 25, 1512, "00:01:00:12"},
-        {{2, 1}, 25, 7203, "01:00:01:12"},      // 3,601.5 s
-        {{1000, 1}, 120, 999, "00:00:00:124"},  // 999 / 8, three digits
-        {{25, 1}, 0, 1512, "00:01:00:12"},      // no rate: 25
-        {{25, 1}, -3, 1512, "00:01:00:12"},
-        {{1000, 1}, 2000, 999, "00:00:00:999"},  // above 1000 fps: one digit step per ms
+        {{24, 1}, 23, "00:00:00:23"},         {{24, 1}, 24, "00:00:01:00"},
+        {{24000, 1001}, 23, "00:00:00:23"},   {{24000, 1001}, 24, "00:00:01:00"},
+        {{25, 1}, 24, "00:00:00:24"},         {{25, 1}, 25, "00:00:01:00"},
+        {{25, 1}, 93087, "01:02:03:12"},      {{30000, 1001}, 29, "00:00:00:29"},
+        {{30000, 1001}, 30, "00:00:01:00"},   {{30000, 1001}, 899, "00:00:29:29"},
+        {{30000, 1001}, 900, "00:00:30:00"},  {{30000, 1001}, 1018, "00:00:33:28"},  // 29 starts
+        {{30000, 1001}, 1019, "00:00:34:00"}, {{30, 1}, 29, "00:00:00:29"},
+        {{30, 1}, 30, "00:00:01:00"},         {{60000, 1001}, 59, "00:00:00:59"},
+        {{60000, 1001}, 60, "00:00:01:00"},   {{60000, 1001}, 1498, "00:00:24:59"},
+        {{60000, 1001}, 1499, "00:00:25:00"}, {{60, 1}, 91, "00:00:01:31"},
+        {{60, 1}, 1499, "00:00:24:59"},       {{60, 1}, 1500, "00:00:25:00"},
+        {{1000, 1}, 999, "00:00:00:999"},     {{2, 1}, 7203, "01:00:01:01"},
     };
     auto clip =
         NRTimelineObject::initWithFileInfo(QVariantMap{{NROrignMediaFilePathKey, "/a.mp4"}});
@@ -91,13 +101,26 @@ TEST(NRTimelinePlayerText, TimeTexts) {
     auto player = NRTimelinePlayer::create();
     QWidget host;
     player->addPlayer(QRectF(0, 0, 10, 10), &host);
-    EXPECT_EQ(player->stringWithFrameIndexs(40), "00:00:00:00");  // no clip: 0 ms
+    EXPECT_EQ(player->stringWithFrameIndexs(40), "00:00:00:00");  // no clip
     player->setPlayMediaObject(clip);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "frame " << c.frame << " at " << c.fps.num << "/" << c.fps.den);
         timeline->properties->putRational(KestKey::Render::kRender_Framerate, c.fps);
-        player->setFrameRate(c.rate);
-        EXPECT_EQ(player->stringWithFrameIndexs(c.frame), c.text) << c.frame << " " << c.rate;
+        player->setFrameRate(25);  // the whole rate does not count
+        const double rate = double(c.fps.num) / c.fps.den;
+        EXPECT_EQ(player->stringWithFrameIndexs(c.frame), c.text);
+        EXPECT_EQ(frameTimeTextOfTime(clip->frameIndexsToTime(c.frame), rate), c.text);
+        EXPECT_EQ(frameTimeTextOfTime((double(c.frame) + 0.5) / rate, rate), c.text);
     }
+    // A clip without a rate falls back to the player's whole rate, then to 25.
+    timeline->properties->putRational(KestKey::Render::kRender_Framerate, {0, 1});
+    player->setFrameRate(30);
+    EXPECT_EQ(player->stringWithFrameIndexs(45), "00:00:01:15");
+    player->setFrameRate(0);
+    EXPECT_EQ(player->stringWithFrameIndexs(45), "00:00:01:20");
+    EXPECT_EQ(frameTimeText(-5, 30), "00:00:00:00");
+    EXPECT_EQ(frameTimeTextOfTime(std::nan(""), 30), "00:00:00:00");
 }
 
 TEST_F(PlayerTest, CreationBindingAndView) {

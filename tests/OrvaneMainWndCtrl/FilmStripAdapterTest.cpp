@@ -169,15 +169,81 @@ TEST_F(FilmStripAdapterTest, EdgesAreWrittenAsFramesSnappingOntoNeighboursAndFre
     }
 }
 
-// Zoomed far out every frame lies on pixel 0: a start dropped there belongs after the neighbour
-// before it, not before it, which would overlap the two marks.
-TEST_F(FilmStripAdapterTest, AStartOnANeighboursPixelGoesAfterItsEndAtACoarseZoom) {
+// Zoomed far out several frames share a pixel. A start dropped on the pixel of the neighbour's
+// end goes after that end, not before it (which would overlap the two marks); a start still on
+// its own pixel stays, also where that pixel is the neighbour's end's.
+TEST_F(FilmStripAdapterTest, AStartOnANeighboursPixelGoesAfterItsEndUnlessItDidNotMove) {
     addMark(50, 100);
     auto b = addMark(200, 260);
-    ruler().setZoom(700);
+    ruler().setZoom(700);  // frames 50 and 100 on pixel 0
     ASSERT_EQ(ctrl.pixelFrom(50), ctrl.pixelFrom(100));
     ctrl.filmViewMarkInfoChanged(edited(b, 0, -1), true);
     EXPECT_EQ(b->startFrameIndex(), 101);
+
+    b->setStartFrameIndex(110, true);
+    ruler().setZoom(600);  // frames 100 and 110 on pixel 2
+    ASSERT_EQ(ctrl.pixelFrom(100), ctrl.pixelFrom(110));
+    ctrl.filmViewMarkInfoChanged(edited(b, ctrl.pixelFrom(110), -1), true);
+    EXPECT_EQ(b->startFrameIndex(), 110);
+}
+
+// Zoomed out, one pixel spans many frames. A mark 13..300 on a 500-frame clip at 25 fps: a release
+// without a drag sends an edge on its own pixel, which keeps the mark's frame (the pixel's frame
+// would be 19 at zoom 500, 0 at 600); an edge moved by one pixel takes the new pixel's frame.
+TEST_F(FilmStripAdapterTest, AnUnmovedEdgeKeepsItsFrameAtZoomsCoarserThanAFramePerPixel) {
+    struct Case {
+        double zoom;
+        bool start;  // else the end
+        int32_t shift;
+        int32_t first, last;  // the mark afterwards
+    };
+    for (const Case& c : {
+             Case{190, true, 0, 13, 300},
+             Case{190, false, 0, 13, 300},
+             Case{500, true, 0, 13, 300},
+             Case{500, false, 0, 13, 300},
+             Case{500, true, 1, 38, 300},
+             Case{500, false, 1, 13, 319},
+             Case{600, true, 0, 13, 300},
+             Case{600, false, 0, 13, 300},
+             Case{600, true, 1, 63, 300},
+             Case{600, false, 1, 13, 375},
+             Case{700, true, 0, 13, 300},
+             Case{700, false, 0, 13, 300},
+             Case{700, true, 1, 205, 300},
+             Case{700, false, 1, 13, 409},
+         }) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (c.start ? " start" : " end")
+                                        << " shifted " << c.shift);
+        ruler().setZoom(c.zoom);
+        auto mark = addMark(13, 300);
+        const int32_t pixel = ctrl.pixelFrom(c.start ? 13 : 300) + c.shift;
+        const int32_t frame = c.start ? c.first : c.last;
+        const MarkInfo sent = c.start ? edited(mark, pixel, -1) : edited(mark, -1, pixel);
+        // The press, then the release: the answer is the edge's pixel and time.
+        for (bool isSyncData : {false, true})
+            EXPECT_EQ(ctrl.filmViewMarkInfoChanged(sent, isSyncData),
+                      Answer(ctrl.pixelFrom(frame), ctrl.timeFrom(frame)));
+        EXPECT_EQ(mark->startFrameIndex(), c.first);
+        EXPECT_EQ(mark->endFrameIndex(), c.last);
+        const KestRange kept = engine.factory->lastTimeline()->markBook->markdown(0)->range;
+        EXPECT_EQ(kept.first, c.first);
+        EXPECT_EQ(kept.last, c.last);
+        clip->removeMarkInfo(mark);
+    }
+}
+
+// A drag caches the edge's frame; the release on the same pixel hands that frame to the engine.
+TEST_F(FilmStripAdapterTest, AReleaseWhereTheDragEndedWritesTheDraggedFrame) {
+    ruler().setZoom(500);
+    auto mark = addMark(13, 300);
+    const MarkInfo dragged = edited(mark, -1, ctrl.pixelFrom(300) + 1);
+    ctrl.filmViewMarkInfoChanged(dragged, false);
+    auto* engineMark = engine.factory->lastTimeline()->markBook->markdown(0);
+    EXPECT_EQ(engineMark->range.last, 300);
+    ctrl.filmViewMarkInfoChanged(dragged, true);
+    EXPECT_EQ(mark->endFrameIndex(), 319);
+    EXPECT_EQ(engineMark->range.last, 319);
 }
 
 TEST_F(FilmStripAdapterTest, OnlyAMarkRecordIsWrittenBack) {

@@ -226,7 +226,7 @@ TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {
 }
 
 // An import that opens nothing binds no clip: it must not drop the converter (which would make
-// every later import do nothing), and it leaves the title naming the old file.
+// every later import do nothing), and the title no longer names the old file.
 TEST_F(MainWndTest, AnImportThatOpensNothingReleasesTheClipAndLaterImportsStillWork) {
     importAndWait({"/clips/ride.mp4"});
     engine.factory->refusePath("/clips/bad.mp4");
@@ -239,7 +239,7 @@ TEST_F(MainWndTest, AnImportThatOpensNothingReleasesTheClipAndLaterImportsStillW
     EXPECT_FALSE(ctrl->_tuningColorController->_tabSelecteView->isEnable());
     EXPECT_FALSE(ctrl->_exportBtn->isEnabled());
     EXPECT_FALSE(ctrl->_clearBtn->isEnabled());
-    EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
+    EXPECT_EQ(ctrl->windowTitle(), kTool);
     EXPECT_TRUE(ctrl->_convertObj);
 
     importAndWait({"/clips/next.mp4"});
@@ -547,6 +547,9 @@ TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_TRUE(alerts().front().contains("please free up 36.0 MB disk space"))
         << alerts().front().toStdString();
+    const SheetHost::AlertOptions& shown = sheets().alerts.back().options;
+    EXPECT_EQ(shown.title, "Vantrel Orvane Tool");
+    EXPECT_EQ(shown.centreOn, ctrl->window()->frameGeometry());
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 0);
     EXPECT_TRUE(usage.sink->events().empty());
     EXPECT_TRUE(clip->enableChangeRenderSize());

@@ -105,10 +105,12 @@ TEST_F(QtSheetHostTest, ModalAlertAnswersItsButtonOrTheAbortThatEndedIt) {
     SheetHost::AlertOptions alert;
     alert.messageText = "Shut down?";
     alert.informativeText = "in 30 seconds";
+    alert.title = "Tool";
     alert.centreOn = QRect(100, 100, 800, 600);
     QWidget* shown = nullptr;
     alert.onShow = [&](QWidget* w) {
         shown = w;
+        EXPECT_EQ(w->windowTitle(), "Tool");
         host().setAlertInformativeText(w, "in 29 seconds");
         EXPECT_EQ(qobject_cast<QMessageBox*>(w)->informativeText(), "in 29 seconds");
         const QPoint centre = w->geometry().center();

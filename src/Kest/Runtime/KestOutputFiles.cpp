@@ -2,8 +2,11 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -16,6 +19,23 @@ namespace {
 std::mutex g_mutex;
 std::set<std::string> g_files;
 
+constexpr mode_t kOwnerOnlyMask = 077;
+
+// The process's file-creation mask, read without setting it: umask(2) answers it only by
+// replacing it, which would race with other threads making files. Owner-only when unreadable.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            char* end = nullptr;
+            const unsigned long mask = std::strtoul(line.c_str() + 6, &end, 8);
+            return end != line.c_str() + 6 ? mode_t(mask & 0777) : kOwnerOnlyMask;
+        }
+    }
+    return kOwnerOnlyMask;
+}
+
 }  // namespace
 
 std::string makeUnfinishedFile(const std::string& pattern) {
@@ -26,6 +46,9 @@ std::string makeUnfinishedFile(const std::string& pattern) {
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return {};
+    // mkstemp makes the file owner-only; the output keeps the mode of this file through its
+    // rename, so it gets the one a newly made file would have. A failure leaves it owner-only.
+    ::fchmod(fd, 0666 & ~currentUmask());
     ::close(fd);
     g_files.insert(name.data());
     return name.data();

@@ -13,9 +13,9 @@
 // and the export reports a failure like a full disk.
 namespace kest {
 
-// Makes a new empty file from the mkstemp `pattern` (ending in "XXXXXX") and keeps it as
-// unfinished; sets SIGXFSZ to be ignored. Answers its path; empty with errno set when it cannot
-// be made.
+// Makes a new empty file from the mkstemp `pattern` (ending in "XXXXXX") with the mode a newly
+// made file has (0666 less the umask), and keeps it as unfinished; sets SIGXFSZ to be ignored.
+// Answers its path; empty with errno set when it cannot be made.
 std::string makeUnfinishedFile(const std::string& pattern);
 // The file was renamed into place or removed by its writer: it is no longer kept.
 void forgetUnfinishedFile(const std::string& path);

@@ -45,7 +45,10 @@ const char* const kUsageAction = "Export Fail";
 const char* const kSuccessLabel = "ExportSuccessCount";
 const char* const kCancelLabel = "ExportCancelCount";
 
+// The shut-down alert's texts are looked up by their keys; the English stands in without a table.
+const char* const kShutDownMessageKey = "AutoShutDownMsgText";
 const char* const kShutDownMessage = "Are you sure you want to shut down your computer now?";
+const char* const kShutDownInformativeKey = "AutoShutDowninformativeText";
 const char* const kShutDownInformative =
     "If you do nothing, the computer will shut down automatically in %d seconds.";
 
@@ -57,7 +60,8 @@ void setTitles(ImageButton* button, const QString& title) {
 }
 
 QString countdownText(int64_t count) {
-    return L10n::tr(kShutDownInformative).replace(QStringLiteral("%d"), QString::number(count));
+    return L10n::trKey(kShutDownInformativeKey, kShutDownInformative)
+        .replace(QStringLiteral("%d"), QString::number(count));
 }
 
 }  // namespace
@@ -120,7 +124,7 @@ void ExportProgressWindowController::awakeFromNib() {
 
     ShutDownAlert_ = {};
     ShutDownAlert_.style = SheetHost::AlertStyle::Warning;
-    ShutDownAlert_.messageText = L10n::tr(kShutDownMessage);
+    ShutDownAlert_.messageText = L10n::trKey(kShutDownMessageKey, kShutDownMessage);
     // The one button lets the user keep the computer running.
     ShutDownAlert_.buttons = QStringList{L10n::tr("Cancel")};
 

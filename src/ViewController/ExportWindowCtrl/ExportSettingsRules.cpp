@@ -157,7 +157,8 @@ QString freeExportBaseName(const std::optional<QString>& folder, const QString& 
     if (!isOutputPathTaken(QStringLiteral("%1/%2.%3").arg(*folder, name, extension)))
         return name;
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1-%2").arg(name).arg(n);
+        // One arg call: a name holding "%1" or "%2" is not read as a placeholder.
+        const QString candidate = QStringLiteral("%1-%2").arg(name, QString::number(n));
         if (!isOutputPathTaken(QStringLiteral("%1/%2.%3").arg(*folder, candidate, extension)))
             return candidate;
     }

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "Modal/FrameTimeText.h"
 #include "Modal/NRMediaObject.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
@@ -385,7 +386,9 @@ void OVPlayViewCtrl::showPlayerCurrentProgressTime(const QString& text) {
 }
 
 QString OVPlayViewCtrl::stringWithTime(double time) const {
-    return OVPlayViewLayout::stringWithTime(time, _framerate);
+    // The clip's own rate: the whole rate would count past the last frame of a second at 59.94.
+    const double clipRate = _mediaObj ? double(_mediaObj->frameRate()) : 0.0;
+    return frameTimeTextOfTime(time, clipRate > 0 ? clipRate : double(_framerate));
 }
 
 void OVPlayViewCtrl::setNeedShowSkStartAndEndButton(bool show) {

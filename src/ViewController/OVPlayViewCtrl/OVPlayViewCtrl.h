@@ -104,6 +104,7 @@ class OVPlayViewCtrl : public QObject, public NRMediaPlayerDelegate {
     void startLeftRightTwoMode();
     void endLeftRightTwoMode();
     void showPlayerCurrentProgressTime(const QString& text);
+    // Seconds as "hh:mm:ss:ff" at the clip's frame rate (the player's text has the same rule).
     QString stringWithTime(double time) const;
     void setNeedShowSkStartAndEndButton(bool show);
     void setSkButtonEnable(bool skStEnable, bool skEndEnable);

@@ -8,7 +8,6 @@ namespace OVPlayViewLayout {
 namespace {
 constexpr double kNextFrameSlack = 0.02;
 constexpr double kPreviousFrameSlack = 0.04;
-constexpr int64_t kDefaultFps = 25;
 }  // namespace
 
 int64_t wholeFrameRate(float rate) {
@@ -24,18 +23,6 @@ bool nextFrameEnabled(double length, double progress) {
 
 bool previousFrameEnabled(double progress) {
     return progress > kPreviousFrameSlack;
-}
-
-QString stringWithTime(double time, int64_t fps) {
-    const int64_t rate = fps > 0 ? fps : kDefaultFps;
-    const int64_t perFrame = std::max<int64_t>(1, 1000 / rate);
-    const int64_t ms = int64_t(time * 1000);
-    const int64_t hours = ms / 3600000;
-    const int64_t minutes = (ms % 3600000) / 60000;
-    const int64_t seconds = (ms % 60000) / 1000;
-    const int64_t frames = (ms % 1000) / perFrame;
-    return QString::asprintf("%02d:%02d:%02d:%02d", int(hours), int(minutes), int(seconds),
-                             int(frames));
 }
 
 CaptionOrigins captionOrigins(const QSizeF& renderSize, const QSizeF& viewSize,

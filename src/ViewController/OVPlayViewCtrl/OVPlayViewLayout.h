@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QSizeF>
-#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +16,6 @@ int64_t wholeFrameRate(float rate);
 // 0.02 frames remain, previous from frame 1 on (more than 0.04).
 bool nextFrameEnabled(double length, double progress);
 bool previousFrameEnabled(double progress);
-
-// Seconds as "hh:mm:ss:ff" at `fps` (25 when not positive).
-QString stringWithTime(double time, int64_t fps);
 
 // Where the two captions go (y-up, in the background view): each centred over one half of a
 // view `viewSize` large, one point above the top of a half-width picture of the proportions of

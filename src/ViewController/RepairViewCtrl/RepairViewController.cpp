@@ -102,11 +102,10 @@ void RepairViewController::buildView() {
     _defishLabel = new QLabel(_defishView);
     _defishLabel->setGeometry(14, 10, 290, 18);
     _defishPopButton = new QLCustomPopupButton(_defishView);
-    _defishPopButton->setGeometry(14, 32, 150, 22);
     _defishResolutionPopButton = new QLCustomPopupButton(_defishView);
-    _defishResolutionPopButton->setGeometry(172, 32, 140, 22);
     // Before the profile list is loaded the resolution pop-up offers only its first item.
     _defishResolutionPopButton->addItem(L10n::tr(kSelectAResolution), kSelectAResolution);
+    fitLensPopUps();
     _defishAdjustLabel = new QLabel(_defishView);
     _defishAdjustLabel->setGeometry(14, 64, 200, 18);
     _defishSlider = makeLevelSlider(_defishView, QRect(14, 88, 250, 20));
@@ -257,6 +256,32 @@ void RepairViewController::updateResolutionList() {
     for (const auto& [title, file] : items)
         _defishResolutionPopButton->addItem(title, file);
     _defishResolutionPopButton->setCurrentIndex(0);
+    fitLensPopUps();
+}
+
+RepairViewController::LensPopUpFrames RepairViewController::lensPopUpFrames(
+    int profileTitlesWidth, int resolutionTitlesWidth) {
+    constexpr int kMargin = 14;
+    constexpr int kGap = 8;
+    constexpr int kTop = 32;
+    constexpr int kHeight = 22;
+    constexpr int kProfileWidth = 150;
+    constexpr int kResolutionWidth = 140;
+    constexpr int kRow = kPanelWidth - 2 * kMargin - kGap;
+    const int resolution = std::clamp(resolutionTitlesWidth, kResolutionWidth,
+                                      std::max(kResolutionWidth, kRow - profileTitlesWidth));
+    const int profile = std::min(kProfileWidth, kRow - resolution);
+    return {QRect(kMargin, kTop, profile, kHeight),
+            QRect(kMargin + profile + kGap, kTop, resolution, kHeight)};
+}
+
+void RepairViewController::fitLensPopUps() {
+    if (!_defishPopButton || !_defishResolutionPopButton)
+        return;
+    const LensPopUpFrames frames = lensPopUpFrames(_defishPopButton->widthForTitles(),
+                                                   _defishResolutionPopButton->widthForTitles());
+    _defishPopButton->setGeometry(frames.profile);
+    _defishResolutionPopButton->setGeometry(frames.resolution);
 }
 
 std::optional<QString> RepairViewController::getDefishXMLFullPath() const {

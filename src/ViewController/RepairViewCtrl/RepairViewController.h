@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -109,6 +110,18 @@ class RepairViewController : public QObject,
     // such profile or its value is not an array of dictionaries.
     static std::optional<std::vector<std::pair<QString, QVariant>>> resolutionsOf(
         const QVariantList& devices, const QString& profile);
+
+    // The lens row's two pop-ups (y-down in the lens section): the profile pop-up at the left
+    // margin, the resolution pop-up 8 points after it, together within the panel's margins. The
+    // resolution pop-up is widened from 140 to show its widest title, as far as the profile
+    // pop-up's titles leave room; the profile pop-up takes the rest, at most 150.
+    struct LensPopUpFrames {
+        QRect profile;
+        QRect resolution;
+    };
+    static LensPopUpFrames lensPopUpFrames(int profileTitlesWidth, int resolutionTitlesWidth);
+    // Sets both pop-ups' frames for their current titles.
+    void fitLensPopUps();
 
     // ---- Section list answers ----
     int64_t numberOfTabs(TabSelectView* list) override;

@@ -193,10 +193,7 @@ void TuningColorController::awakeFromNib() {
     if (_delete3DLutButton) {
         _delete3DLutButton->setImage(ControlArtwork::image("delete_clip_normal"));
         _delete3DLutButton->setAlternateImage(ControlArtwork::image("delete_clip_down"));
-        // The tip is looked up by its key; without a table entry the English text stands in.
-        const QString tip = L10n::tr("DeleteBtnTip");
-        _delete3DLutButton->setToolTip(tip == QLatin1String("DeleteBtnTip") ? L10n::tr("Delete LUT")
-                                                                            : tip);
+        _delete3DLutButton->setToolTip(L10n::trKey("DeleteBtnTip", "Delete LUT"));
     }
     if (_resetButton) {
         _resetButton->setImage(ControlArtwork::image("reset_nor"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -262,6 +263,29 @@ TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
             ++checked;
         }
         EXPECT_EQ(checked, frames);
+    }
+}
+
+// The output is made owner-only while unfinished by mkstemp; once renamed into place it has the
+// mode a newly made file would have: 0666 less the umask.
+TEST(KestMediaEncoder, TheFinishedFileHasTheModeOfANewFile) {
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const QString output = dir.file("out.mp4");
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        const mode_t old = ::umask(mask);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        const int32_t end = reports.waitForEnd();
+        ::umask(old);
+        ASSERT_EQ(end, KestEncoderState_Completed);
+        struct stat info {};
+        ASSERT_EQ(::stat(output.toStdString().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     }
 }
 

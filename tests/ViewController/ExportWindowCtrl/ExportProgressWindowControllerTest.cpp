@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "GoogleAnalytics/UsageTestSupport.h"
 #include "Modal/NRBaseConverter.h"
 #include "Platform/Bundle.h"
+#include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
 #include "Platform/Sound.h"
@@ -346,6 +348,48 @@ TEST_F(ExportProgressWindow, TheCountdownShutsDownWhenItRunsOut) {
     EXPECT_FALSE(ctl->isShutDownTimerRunning());
     EXPECT_FALSE(ctl->window()->isVisible());
     EXPECT_EQ(events().back(), kSuccessEvent);
+}
+
+// The countdown alert's texts are looked up by their keys; the shipped English table holds them,
+// and a table that translates only the English sentences is not used for them.
+TEST_F(ExportProgressWindow, TheCountdownTextsAreLookedUpByTheirKeys) {
+    TempDir tables;
+    const QString bundle = tables.file("L.app");
+    ASSERT_TRUE(QDir().mkpath(bundle + "/Contents/Resources/l10n"));
+    QFile file(bundle + "/Contents/Resources/l10n/xx.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"AutoShutDownMsgText": "Jetzt herunterfahren?",
+                   "AutoShutDowninformativeText": "Noch %d Sekunden.",
+                   "Are you sure you want to shut down your computer now?": "by the sentence"})");
+    file.close();
+    const QString original = Bundle::mainBundle().bundlePath();
+    struct Case {
+        const char* bundle;  // "" the built one
+        const char* language;
+        const char* message;
+        const char* informative;
+    };
+    for (const Case& c : {
+             Case{"", "en", "Are you sure you want to shut down your computer now?",
+                  "If you do nothing, the computer will shut down automatically in 30 seconds."},
+             Case{"L.app", "xx", "Jetzt herunterfahren?", "Noch 30 Sekunden."},
+         }) {
+        SCOPED_TRACE(c.language);
+        Bundle::setMainBundlePath(*c.bundle ? tables.file(c.bundle) : original);
+        L10n::setLanguage(c.language);
+        SetUp();
+        ctl->doSameThing = "Shut Down My Computer";
+        run([&] { ctl->converterFinished(); });
+        ASSERT_EQ(sheets->alerts.size(), 1u);
+        EXPECT_EQ(sheets->alerts[0].options.messageText, c.message);
+        EXPECT_EQ(sheets->alerts[0].options.informativeText, c.informative);
+    }
+    EXPECT_EQ(L10n::tr("AutoShutDownMsgText"), "Jetzt herunterfahren?");
+    Bundle::setMainBundlePath(original);
+    L10n::setLanguage("en");
+    EXPECT_EQ(L10n::tr("AutoShutDowninformativeText"),
+              "If you do nothing, the computer will shut down automatically in %d seconds.");
+    L10n::setLanguage("");
 }
 
 TEST_F(ExportProgressWindow, TheCountdownAlertsButtonKeepsTheComputerRunning) {

@@ -112,6 +112,7 @@ TEST(ExportFileName, FreeNameInAFolder) {
         QStringList folders;  // made as folders
         const char* extension;
         const char* expected;
+        const char* base = "My Video";
     };
     const Case cases[] = {
         {"empty folder", {}, {}, "mp4", "My Video"},
@@ -122,6 +123,7 @@ TEST(ExportFileName, FreeNameInAFolder) {
         {"other extension is free", {"My Video.mov"}, {}, "mp4", "My Video"},
         {"both extensions taken", {"My Video.mp4", "My Video.mov"}, {}, "mov", "My Video-1"},
         {"lower-case extension only", {"My Video.MOV"}, {}, "mov", "My Video"},
+        {"placeholders are text", {"a%1b%2.mp4", "a%1b%2-1.mp4"}, {}, "mp4", "a%1b%2-2", "a%1b%2"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -129,7 +131,7 @@ TEST(ExportFileName, FreeNameInAFolder) {
             ASSERT_TRUE(touchFile(dir.file(f)));
         for (const QString& f : c.folders)
             ASSERT_TRUE(QDir().mkpath(dir.file(f)));
-        EXPECT_EQ(freeExportBaseName(dir.path(), "My Video", c.extension), c.expected) << c.name;
+        EXPECT_EQ(freeExportBaseName(dir.path(), c.base, c.extension), c.expected) << c.name;
     }
     EXPECT_EQ(freeExportBaseName(std::nullopt, "My Video", "mp4"), "My Video");
 }

@@ -156,13 +156,20 @@ TEST_F(PlayViewTest, StepButtonsFollowThePlayersPositionWithinItsLength) {
     EXPECT_EQ(ctrl._playerTimeTxtField->text(), "00:00:00:100");
 }
 
-TEST(OVPlayViewLayout, WholeFrameRatesAndTimeTexts) {
+TEST(OVPlayViewLayout, WholeFrameRates) {
     EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(29.97f), 30);
     EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(23.976f), 24);
     EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(59.94f), 59);
     EXPECT_EQ(OVPlayViewLayout::wholeFrameRate(0.9f), 0);
-    EXPECT_EQ(OVPlayViewLayout::stringWithTime(3723.5, 25), "01:02:03:12");
-    EXPECT_EQ(OVPlayViewLayout::stringWithTime(1.5, 0), "00:00:01:12");  // 25 when not positive
+}
+
+// The time text counts at the clip's own rate: with the whole rate (59) the last frame of a
+// second at 59.94 would read past it.
+TEST_F(PlayViewTest, TheTimeTextCountsAtTheClipsOwnRate) {
+    EXPECT_EQ(ctrl.stringWithTime(1.5), "00:00:01:12");  // no clip: 25
+    ctrl.setPlayerMediaResource(std::make_shared<TestClip>(59.94f));
+    EXPECT_EQ(ctrl.stringWithTime(59.5 / 59.94), "00:00:00:59");
+    EXPECT_EQ(ctrl.stringWithTime(60.5 / 59.94), "00:00:01:00");
 }
 
 TEST_F(PlayViewTest, LoadingAClipGivesThePlayerItsWholeFrameRate) {

@@ -7,6 +7,7 @@
 
 #include "RepairPanelTestSupport.h"
 #include "Tools/QLBackgroundView.h"
+#include "Tools/QLCustomPopupButton.h"
 #include "Tools/TabCheckButtom.h"
 #include "Tools/TabSelectButton.h"
 #include "Tools/TabSelectView.h"
@@ -119,6 +120,39 @@ TEST_F(RepairPanelTest, WithoutAClipTheLevelsRestAndEverythingIsOff) {
     }
     EXPECT_FALSE(panel._defishTabEnable);
     EXPECT_TRUE(calls().empty());
+}
+
+// The pop-ups' titles show whole: a title has the pop-up's width less 30 (the inset and arrow).
+TEST_F(RepairPanelTest, TheLensPopUpsShowTheirWholeTitles) {
+    for (QLCustomPopupButton* popUp :
+         {panel._defishPopButton.data(), panel._defishResolutionPopButton.data()}) {
+        for (int i = 0; i < popUp->count(); ++i)
+            EXPECT_GE(popUp->width() - 30,
+                      popUp->fontMetrics().horizontalAdvance(popUp->itemText(i)))
+                << popUp->itemText(i).toStdString();
+        EXPECT_GE(popUp->x(), 14);
+        EXPECT_LE(popUp->geometry().right() + 1, 330 - 14);
+    }
+    EXPECT_EQ(panel._defishPopButton->geometry().right() + 1 + 8,
+              panel._defishResolutionPopButton->x());
+
+    // The row: the design's frames while the titles fit them, the resolution pop-up widened as
+    // far as the profile pop-up's titles allow, the profile pop-up taking the rest.
+    struct Case {
+        int profileTitles, resolutionTitles;
+        QRect profile, resolution;
+    };
+    for (const Case& c : {
+             Case{0, 0, {14, 32, 150, 22}, {172, 32, 140, 22}},
+             Case{120, 146, {14, 32, 148, 22}, {170, 32, 146, 22}},
+             Case{100, 250, {14, 32, 100, 22}, {122, 32, 194, 22}},
+             Case{200, 200, {14, 32, 150, 22}, {172, 32, 140, 22}},
+         }) {
+        const auto frames =
+            RepairViewController::lensPopUpFrames(c.profileTitles, c.resolutionTitles);
+        EXPECT_EQ(frames.profile, c.profile) << c.profileTitles << " " << c.resolutionTitles;
+        EXPECT_EQ(frames.resolution, c.resolution) << c.profileTitles << " " << c.resolutionTitles;
+    }
 }
 
 TEST_F(RepairPanelTest, LensStepWritesInTheDesignOrder) {
