@@ -131,6 +131,14 @@ bool OV3DLUTFileManager::defaultLUTValidator(const QString& path) {
 }
 
 QString OV3DLUTFileManager::defaultSeedFolder() {
+    // The editor's own presets when the tool lies inside its bundle (E/Contents/F/Tool.app gives
+    // E/Contents); otherwise the tool's empty list, so that the store still starts.
+    QDir contents(Bundle::mainBundle().bundlePath());
+    if (contents.cdUp() && contents.cdUp()) {
+        const QString editorSeed = contents.absolutePath() + "/" + colorPresetSubFolderPath;
+        if (QFileInfo(editorSeed).isDir())
+            return editorSeed;
+    }
     return Bundle::mainBundle().resourcePath() + "/" + colorPresetSubFolderPath;
 }
 

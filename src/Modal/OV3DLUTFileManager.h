@@ -30,7 +30,9 @@ class OV3DLUTFileManager {
     static OV3DLUTFileManager& sharedOV3DLUTFileManager();
     // The check used when none is given.
     static bool defaultLUTValidator(const QString& path);
-    // The preset folder shipped with the tool: copied in when the user has no preset file yet.
+    // The presets copied in when the user has no preset file yet: the editor bundle's
+    // "ColorPreset" (the tool's bundle path less its last two components) when it exists, else
+    // the empty list shipped in the tool's own resources.
     static QString defaultSeedFolder();
 
     explicit OV3DLUTFileManager(LUTValidator validator = {}, QString seedFolder = {});

@@ -100,7 +100,9 @@ void OVTimelineConverter::runImport(const QStringList& files) {
 
     const auto count = static_cast<qulonglong>(files.size());
     for (const QString& path : files) {
-        if (cancelImportFiles_.load())
+        // The destructor may have run between the check above and the clearing of the cancel
+        // flag: it waits for this job, which must not open the remaining files meanwhile.
+        if (cancelImportFiles_.load() || closing_.load())
             break;
         if (auto delegate = importDelegate()) {
             delegate->fileImportProgress(QVariantMap{

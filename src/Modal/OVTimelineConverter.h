@@ -59,6 +59,9 @@ class OVTimelineConverter : public NRBaseConverter {
     void addFiles(const QStringList& files, const QStringList& filterFileTypes) override;
     // Empties the clip list (the failed list stays). Not while an import runs.
     void clearObject();
+    // Any thread: whether the converter is being destroyed (its import stops before the next
+    // file and sends no end report).
+    bool isClosing() const { return closing_.load(); }
     // The clips of the latest import (element 0 is the one export encodes) and its refused
     // paths. Read after the import's end report.
     std::vector<std::shared_ptr<NRTimelineObject>> importedObjects() const { return filesInfo(); }

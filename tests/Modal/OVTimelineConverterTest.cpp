@@ -8,6 +8,7 @@
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "Kest/Media/KestMediaProbe.h"
 #include "Modal/NRMediaFileInfoKeys.h"
@@ -222,6 +223,39 @@ TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
     // The next import clears the flag and runs whole.
     const auto next = importAndWait(*converter, *importDelegate, {"/clips/6.mp4"});
     EXPECT_EQ(pathsOf(next.objects), QStringList{"/clips/6.mp4"});
+}
+
+TEST_F(ConverterTest, DestroyedWhileAFileOpensOpensNoMoreAndSendsNoEndReport) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool opening = false;
+    OVTimelineConverter* const held = converter.get();
+    onOpen = [&](FakeKestTimeline& t) {
+        if (t.path != L"/clips/2.mp4")
+            return;
+        {
+            std::lock_guard lock(m);
+            opening = true;
+        }
+        cv.notify_all();
+        // Held open until the destructor, waiting for this job on another thread, has begun.
+        while (!held->isClosing())
+            std::this_thread::yield();
+    };
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i)
+        paths << QString("/clips/%1.mp4").arg(i);
+    converter->addFiles(paths, {});
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return opening; });
+    }
+    std::thread destroyer([this] { converter.reset(); });
+    destroyer.join();
+    MainQueue::drain();
+    EXPECT_EQ(importDelegate->reportCount(), 0u);
+    EXPECT_EQ(importDelegate->progress().size(), 2u);
+    EXPECT_EQ(engine.factory->timelines().size(), 2u);  // files 3 to 5 never opened
 }
 
 TEST_F(ConverterTest, BackToBackImportsRunInTurnAndEachReportKeepsItsOwnLists) {
