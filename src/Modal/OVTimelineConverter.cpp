@@ -293,8 +293,12 @@ void OVTimelineConverter::initEncoderParams() {
 // ---- Running ------------------------------------------------------------------------------------
 
 void OVTimelineConverter::start() {
-    if (filesInfo().empty())
+    // Nothing to convert (no import, a failed one or Clear): the export window would wait for
+    // an end that never comes.
+    if (filesInfo().empty()) {
+        reportFailedStart();
         return;
+    }
     // A process ended at once by the link's death removes the export's unfinished output.
     static std::once_flag removalAtProcessEnd;
     std::call_once(removalAtProcessEnd,
@@ -302,13 +306,16 @@ void OVTimelineConverter::start() {
     initEncoderParams();
     // An encoder that cannot be made or refuses to start would leave the export waiting
     // forever: report the failure instead.
-    if (!converter_ || FAILED(converter_->Start())) {
-        std::weak_ptr<EncoderSession> weak = lifetime_;
-        MainQueue::async([weak] {
-            if (auto s = weak.lock())
-                s->converter->converterFailed();
-        });
-    }
+    if (!converter_ || FAILED(converter_->Start()))
+        reportFailedStart();
+}
+
+void OVTimelineConverter::reportFailedStart() {
+    std::weak_ptr<EncoderSession> weak = lifetime_;
+    MainQueue::async([weak] {
+        if (auto s = weak.lock())
+            s->converter->converterFailed();
+    });
 }
 
 void OVTimelineConverter::pause() {

@@ -46,7 +46,8 @@ struct OVFourccInfo {
 // Export: start configures the encoder from the output path's extension, the encode parameters
 // and the clip, locks the clip's render size and starts; the engine's progress and end move to
 // the main thread. converterFinished reaches the export delegate only for a complete file; an
-// engine failure, an encoder that cannot be made or a refused start sends converterFailed.
+// engine failure, an encoder that cannot be made, a refused start or a start without a clip
+// sends converterFailed.
 // The render size is unlocked and the encoder released at the end and by stop.
 //
 // Threads: every public method on the main thread.
@@ -114,6 +115,8 @@ class OVTimelineConverter : public NRBaseConverter {
                                         const KestEncoderCallbackData* data, void* context);
     void runImport(const QStringList& files);
     void endExport(bool completed);
+    // converterFailed on the main queue, for a start that cannot begin.
+    void reportFailedStart();
     void unlockRenderSize();
 
     QString strOutputFile_;

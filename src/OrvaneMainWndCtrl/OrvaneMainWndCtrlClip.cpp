@@ -2,6 +2,7 @@
 // to every part, release and Clear, edit notifications, panel enabling and the player's reports.
 #include <QLoggingCategory>
 #include <QPointer>
+#include <utility>
 
 #include "GoogleAnalytics/ImportGADataCollect.h"
 #include "ImportProgress/ImportWndController.h"
@@ -79,8 +80,37 @@ void OrvaneMainWndCtrl::startImport(const QStringList& paths) {
                 self->cancelLoadingFiles();
         });
     }
-    if (_convertObj)
+    if (_convertObj) {
+        ++importsUnderWay_;
         _convertObj->addFiles(paths, {});
+    }
+}
+
+bool OrvaneMainWndCtrl::waitForImports(std::function<void()> action) {
+    if (importsUnderWay_ == 0)
+        return false;
+    afterImports_ = std::move(action);
+    return true;
+}
+
+void OrvaneMainWndCtrl::importEnded(const QStringList& failedFiles, bool needExtraTipMessage) {
+    if (importsUnderWay_ > 0)
+        --importsUnderWay_;
+    failedFilesUnderWay_ += failedFiles;
+    if (importsUnderWay_ > 0)
+        return;
+    // The sheet comes down with the last import, and lists what all of them failed to open.
+    if (_importProgressWndCtr)
+        _importProgressWndCtr->loadFilesEnd(std::exchange(failedFilesUnderWay_, {}),
+                                            needExtraTipMessage);
+    if (!afterImports_)
+        return;
+    // After this end's binding is complete, and only over a clip.
+    QPointer<OrvaneMainWndCtrl> self(this);
+    MainQueue::async([self, action = std::exchange(afterImports_, {})] {
+        if (self && self->_timelineOject)
+            action();
+    });
 }
 
 void OrvaneMainWndCtrl::runHoldingImports(const std::function<void()>& flow) {
@@ -117,8 +147,7 @@ void OrvaneMainWndCtrl::fileImportFinishedWithObjects(
     MainQueue::async([self, objects, failedFiles, needExtraTipMessage] {
         if (!self)
             return;
-        if (self->_importProgressWndCtr)
-            self->_importProgressWndCtr->loadFilesEnd(failedFiles, needExtraTipMessage);
+        self->importEnded(failedFiles, needExtraTipMessage);
         const std::shared_ptr<NRTimelineObject> clip = objects.empty() ? nullptr : objects.front();
         self->importFinishInitNRTimelineObjct(clip);
         if (clip)

@@ -400,14 +400,15 @@ TEST_F(ConverterTest, MissingSizeTakesTheSourceSizeAndAGivenRateIsUsed) {
     EXPECT_EQ(uint32_t(props.intValue(KestKey::Codec::Video::kFourCC)), fourcc("K264"));
 }
 
-TEST_F(ConverterTest, AnEmptyClipListStartsNothingAndSendsNothing) {
+TEST_F(ConverterTest, AnEmptyClipListStartsNothingAndReportsAFailureAtOnce) {
     FakeKestMediaEncoder& encoder = *engine.factory->encoders.back();
     converter->setOutput("/out/x.mp4");
     converter->start();
+    EXPECT_TRUE(convertDelegate->events.empty());  // on the main queue, never inline
     MainQueue::drain();
     EXPECT_EQ(engine.log->count("Encoder."), 0);
     EXPECT_EQ(engine.log->count("EncoderProperties."), 0);
-    EXPECT_TRUE(convertDelegate->events.empty());
+    EXPECT_EQ(convertDelegate->events, std::vector<std::string>{"failed"});
     EXPECT_EQ(encoder.callback, nullptr);
     EXPECT_EQ(converter->sourceCodecInfo(), std::nullopt);
 }
