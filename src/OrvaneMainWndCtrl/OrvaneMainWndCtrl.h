@@ -224,6 +224,9 @@ class OrvaneMainWndCtrl : public WindowController,
     void runHoldingImports(const std::function<void()>& flow);
     void carryOutHeldImports();
     void startImport(const QStringList& paths);
+    // `previous` is no longer bound (`bound` is, or nothing): its preview copy and decoders go.
+    void releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
+                            const std::shared_ptr<NRTimelineObject>& bound);
     // While an import is under way, keeps `action` (Export or Play; a later one replaces it)
     // for when the last import has ended and answers true; otherwise false.
     bool waitForImports(std::function<void()> action);

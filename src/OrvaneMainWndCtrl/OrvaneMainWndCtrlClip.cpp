@@ -6,6 +6,7 @@
 
 #include "GoogleAnalytics/ImportGADataCollect.h"
 #include "ImportProgress/ImportWndController.h"
+#include "Modal/FilmStripStreamMgr.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
@@ -167,7 +168,7 @@ void OrvaneMainWndCtrl::dataCollectWithFailedFiles(const QStringList& failedFile
 
 void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
     const std::shared_ptr<NRTimelineObject>& obj) {
-    _timelineOject = obj;
+    const std::shared_ptr<NRTimelineObject> previous = std::exchange(_timelineOject, obj);
     initTaskPreManager();
     const QRectF rect = calculatePlayerFrame();
     if (obj)
@@ -189,6 +190,20 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
         _exportBtn->setEnabled(obj != nullptr);
     if (_clearBtn)
         _clearBtn->setEnabled(obj != nullptr);
+    if (previous && previous != obj)
+        releaseUnboundClip(previous, obj);
+}
+
+void OrvaneMainWndCtrl::releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
+                                           const std::shared_ptr<NRTimelineObject>& bound) {
+    // Its task and thumbnail stream are kept to the end of the process otherwise, and with them
+    // its preview copy on disk and its decoders: every clip ever bound would pile up. The task
+    // object stays, unfinished, so binding the clip again pre-renders it again.
+    if (_taskPreManager)
+        _taskPreManager->discardForObject(previous);
+    if (!bound || bound->filePath() != previous->filePath())
+        FilmStripStreamMgr::sharedFilmStripStreamMgr().releaseFilmStripTaskWithFile(
+            previous->filePath());
 }
 
 void OrvaneMainWndCtrl::releaseTimelineObject() {

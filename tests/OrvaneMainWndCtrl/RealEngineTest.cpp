@@ -2,7 +2,9 @@
 // and then plays, and Export writes the file.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "Modal/NRTimelineObject.h"
@@ -54,6 +56,62 @@ TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPaused);
     EXPECT_TRUE(QFile::exists(out.path() + "/My Video.mp4"));
     EXPECT_TRUE(ctrl._timelineOject->enableChangeRenderSize());
+}
+
+// The files this process has open, by their paths.
+QStringList openFiles() {
+    QStringList paths;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        paths << QFileInfo(fds.filePath(fd)).symLinkTarget();
+    return paths;
+}
+
+TEST(MainWndRealEngine, AClipThatIsNoLongerBoundGivesBackItsPreviewCopy) {
+    FrameCodedClip::Options options;
+    options.width = 320;
+    options.height = 180;
+    options.frames = 60;
+    const QString a = QString::fromStdString(FrameCodedClip::make(options));
+    options.frames = 61;
+    const QString b = QString::fromStdString(FrameCodedClip::make(options));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+
+    OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
+    ctrl.showWindow();
+    NRBasePlayer& player = *ctrl._playCtrl->_player;
+    const auto importAndPlay = [&](const QString& path) {
+        ctrl.importLocalFiles({path});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == path; }, 20000));
+        ctrl._pretreatMentCtl.reset();
+        ctrl.startPreTreatment();  // returns once the pre-render window's run has ended
+        ASSERT_TRUE(ctrl._pretreatMentCtl) << "no pre-render for " << path.toStdString();
+        EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+    };
+
+    importAndPlay(a);
+    QString previewA;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString& path : openFiles())
+                if (QFileInfo(path).fileName().startsWith("kest-preview-"))
+                    previewA = path;
+            return !previewA.isEmpty();
+        },
+        10000));
+    ASSERT_TRUE(QFile::exists(previewA));
+
+    ctrl.importLocalFiles({b});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == b; }, 20000));
+    EXPECT_FALSE(QFile::exists(previewA));
+    EXPECT_FALSE(openFiles().contains(previewA));
+    EXPECT_FALSE(openFiles().contains(a));  // nor A's decoders
+
+    importAndPlay(a);  // pre-rendered again, then plays
 }
 
 }  // namespace
