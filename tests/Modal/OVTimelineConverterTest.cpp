@@ -6,7 +6,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -136,6 +138,25 @@ class ConverterTest : public ::testing::Test {
         return *engine.factory->encoders.back();
     }
 
+    // Imports /clips/1.mp4 to /clips/5.mp4 and holds the opening of file 2 until `released`
+    // answers true (asked on the import thread); returns once file 2 is being opened.
+    void importFiveHoldingTheSecond(const std::function<bool()>& released) {
+        auto opening = std::make_shared<std::promise<void>>();
+        onOpen = [opening, released](FakeKestTimeline& t) {
+            if (t.path != L"/clips/2.mp4")
+                return;
+            opening->set_value();
+            while (!released())
+                std::this_thread::yield();
+        };
+        QStringList paths;
+        for (int i = 1; i <= 5; ++i)
+            paths << QString("/clips/%1.mp4").arg(i);
+        auto started = opening->get_future();
+        converter->addFiles(paths, {});
+        started.wait();
+    }
+
     FakeKestEngine engine;
     std::mutex setupMutex;
     KestSize sourceSize{1920, 1080};
@@ -189,31 +210,10 @@ TEST_F(ConverterTest, TheSamePathTwiceOpensTwoClipsBothReportedAtItsFirstIndex) 
 }
 
 TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool opening = false, go = false;
-    onOpen = [&](FakeKestTimeline& t) {
-        if (t.path != L"/clips/2.mp4")
-            return;
-        std::unique_lock lock(m);
-        opening = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return go; });
-    };
-    QStringList paths;
-    for (int i = 1; i <= 5; ++i)
-        paths << QString("/clips/%1.mp4").arg(i);
-    converter->addFiles(paths, {});
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return opening; });
-    }
+    std::atomic<bool> go{false};
+    importFiveHoldingTheSecond([&] { return go.load(); });
     converter->cancelImportFiles();
-    {
-        std::lock_guard lock(m);
-        go = true;
-    }
-    cv.notify_all();
+    go = true;
     QTRY_VERIFY_WITH_TIMEOUT(importDelegate->reportCount() == 1, kWaitMs);
     EXPECT_EQ(importDelegate->progress().size(), 2u);
     EXPECT_EQ(pathsOf(importDelegate->reports[0].objects),
@@ -226,30 +226,9 @@ TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
 }
 
 TEST_F(ConverterTest, DestroyedWhileAFileOpensOpensNoMoreAndSendsNoEndReport) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool opening = false;
+    // Held open until the destructor, waiting for this job on another thread, has begun.
     OVTimelineConverter* const held = converter.get();
-    onOpen = [&](FakeKestTimeline& t) {
-        if (t.path != L"/clips/2.mp4")
-            return;
-        {
-            std::lock_guard lock(m);
-            opening = true;
-        }
-        cv.notify_all();
-        // Held open until the destructor, waiting for this job on another thread, has begun.
-        while (!held->isClosing())
-            std::this_thread::yield();
-    };
-    QStringList paths;
-    for (int i = 1; i <= 5; ++i)
-        paths << QString("/clips/%1.mp4").arg(i);
-    converter->addFiles(paths, {});
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return opening; });
-    }
+    importFiveHoldingTheSecond([held] { return held->isClosing(); });
     std::thread destroyer([this] { converter.reset(); });
     destroyer.join();
     MainQueue::drain();

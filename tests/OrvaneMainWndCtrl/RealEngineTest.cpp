@@ -20,12 +20,17 @@
 
 namespace {
 
-TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
+// A generated clip of `frames` frames at `width` x `height`; empty when it cannot be made.
+QString generatedClip(int width, int height, int frames) {
     FrameCodedClip::Options options;
-    options.width = 640;
-    options.height = 360;
-    options.frames = 90;
-    const QString clip = QString::fromStdString(FrameCodedClip::make(options));
+    options.width = width;
+    options.height = height;
+    options.frames = frames;
+    return QString::fromStdString(FrameCodedClip::make(options));
+}
+
+TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
+    const QString clip = generatedClip(640, 360, 90);
     ASSERT_FALSE(clip.isEmpty());
 
     OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
@@ -68,13 +73,8 @@ QStringList openFiles() {
 }
 
 TEST(MainWndRealEngine, AClipThatIsNoLongerBoundGivesBackItsPreviewCopy) {
-    FrameCodedClip::Options options;
-    options.width = 320;
-    options.height = 180;
-    options.frames = 60;
-    const QString a = QString::fromStdString(FrameCodedClip::make(options));
-    options.frames = 61;
-    const QString b = QString::fromStdString(FrameCodedClip::make(options));
+    const QString a = generatedClip(320, 180, 60);
+    const QString b = generatedClip(320, 180, 61);
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
 
