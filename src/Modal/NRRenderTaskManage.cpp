@@ -46,6 +46,13 @@ void NRRenderTaskManage::stopForObject(const std::shared_ptr<NRMediaObject>& obj
         task->Stop();
 }
 
+void NRRenderTaskManage::discardForObject(const std::shared_ptr<NRMediaObject>& object) {
+    if (!isContainMediaObject(object))
+        return;
+    if (auto task = taskPointer(object))
+        task->Discard();
+}
+
 bool NRRenderTaskManage::isFinishedForObject(const std::shared_ptr<NRMediaObject>& object) {
     if (!isContainMediaObject(object))
         return true;

@@ -31,6 +31,9 @@ class NRRenderTaskManage final : public NRRenderTaskManageDelegate {
     void startForObject(const std::shared_ptr<NRMediaObject>& object);
     void pauseForObject(const std::shared_ptr<NRMediaObject>& object);
     void stopForObject(const std::shared_ptr<NRMediaObject>& object);
+    // For a clip that is no longer bound: its engine task stops and gives back its preview copy;
+    // the task object stays, and the task counts as unfinished until it runs again.
+    void discardForObject(const std::shared_ptr<NRMediaObject>& object);
     // YES without a task object (the clip plays without pre-treatment), else whether the
     // engine task's GetState is 0.
     bool isFinishedForObject(const std::shared_ptr<NRMediaObject>& object);

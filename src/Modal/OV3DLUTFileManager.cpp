@@ -131,6 +131,14 @@ bool OV3DLUTFileManager::defaultLUTValidator(const QString& path) {
 }
 
 QString OV3DLUTFileManager::defaultSeedFolder() {
+    // The editor's own presets when the tool lies inside its bundle (E/Contents/F/Tool.app gives
+    // E/Contents); otherwise the tool's empty list, so that the store still starts.
+    QDir contents(Bundle::mainBundle().bundlePath());
+    if (contents.cdUp() && contents.cdUp()) {
+        const QString editorSeed = contents.absolutePath() + "/" + colorPresetSubFolderPath;
+        if (QFileInfo(editorSeed).isDir())
+            return editorSeed;
+    }
     return Bundle::mainBundle().resourcePath() + "/" + colorPresetSubFolderPath;
 }
 
@@ -188,6 +196,10 @@ std::optional<QStringList> OV3DLUTFileManager::all3DLutFiles() {
 }
 
 QString OV3DLUTFileManager::addWithLUTPath(const QString& path) {
+    return recordStoredLUTFile(storeLUTFile(path));
+}
+
+QString OV3DLUTFileManager::storeLUTFile(const QString& path) const {
     const QFileInfo source(path);
     if (!isLUTExtension(source.suffix()) || !isSafeAlias(source.completeBaseName()))
         return {};
@@ -201,8 +213,13 @@ QString OV3DLUTFileManager::addWithLUTPath(const QString& path) {
     // QFile::copy never replaces an existing file, so a name taken meanwhile fails here.
     if (!QFile::copy(path, freePath))
         return {};
+    return freePath;
+}
 
-    const QFileInfo stored(freePath);
+QString OV3DLUTFileManager::recordStoredLUTFile(const QString& storedPath) {
+    if (storedPath.isEmpty())
+        return {};
+    const QFileInfo stored(storedPath);
     const QString alias = stored.completeBaseName();
     if (arr3DLutFileObj_)
         arr3DLutFileObj_->append(alias);

@@ -19,8 +19,10 @@ inline constexpr const char* colorPreset3DLUTKey = "3D LUT";
 // base name free for both extensions and recorded, by its alias (the stored base name), in
 // colorPreset.plist, which the editor shares. Entries of other categories are kept as they are.
 //
-// All of it runs on the main thread. Failures are answered in-band: nothing (no list), an empty
-// alias (import refused) or an empty path (no such LUT).
+// All of it runs on the main thread, except storeLUTFile (and what it calls: the folder paths,
+// AutoRenameCubeLUTFileName and the validator), which touches no member state and may run on a
+// worker while the main thread waits for it without blocking. Failures are answered in-band:
+// nothing (no list), an empty alias (import refused) or an empty path (no such LUT).
 class OV3DLUTFileManager {
   public:
     // Answers whether the file at `path` parses as a 3D LUT.
@@ -30,7 +32,9 @@ class OV3DLUTFileManager {
     static OV3DLUTFileManager& sharedOV3DLUTFileManager();
     // The check used when none is given.
     static bool defaultLUTValidator(const QString& path);
-    // The preset folder shipped with the tool: copied in when the user has no preset file yet.
+    // The presets copied in when the user has no preset file yet: the editor bundle's
+    // "ColorPreset" (the tool's bundle path less its last two components) when it exists, else
+    // the empty list shipped in the tool's own resources.
     static QString defaultSeedFolder();
 
     explicit OV3DLUTFileManager(LUTValidator validator = {}, QString seedFolder = {});
@@ -51,6 +55,12 @@ class OV3DLUTFileManager {
     // parses, or when the copy fails. When no preset list is loaded the file is still stored and
     // its alias answered, but nothing is recorded.
     QString addWithLUTPath(const QString& path);
+    // The two halves of addWithLUTPath, for an import that checks and copies off the main
+    // thread. storeLUTFile: any thread; the check (the whole file parsed) and the copy into the
+    // LUT folder under a free name; answers the stored path, or empty. recordStoredLUTFile: main
+    // thread; records a path that storeLUTFile answered and answers its alias (empty for empty).
+    QString storeLUTFile(const QString& path) const;
+    QString recordStoredLUTFile(const QString& storedPath);
 
     // `path` (in the LUT folder) with its base name numbered "-1", "-2", ... until no file of
     // that base name exists with either extension, compared without regard to case. The answer

@@ -100,7 +100,9 @@ void OVTimelineConverter::runImport(const QStringList& files) {
 
     const auto count = static_cast<qulonglong>(files.size());
     for (const QString& path : files) {
-        if (cancelImportFiles_.load())
+        // The destructor may have run between the check above and the clearing of the cancel
+        // flag: it waits for this job, which must not open the remaining files meanwhile.
+        if (cancelImportFiles_.load() || closing_.load())
             break;
         if (auto delegate = importDelegate()) {
             delegate->fileImportProgress(QVariantMap{
@@ -291,8 +293,12 @@ void OVTimelineConverter::initEncoderParams() {
 // ---- Running ------------------------------------------------------------------------------------
 
 void OVTimelineConverter::start() {
-    if (filesInfo().empty())
+    // Nothing to convert (no import, a failed one or Clear): the export window would wait for
+    // an end that never comes.
+    if (filesInfo().empty()) {
+        reportFailedStart();
         return;
+    }
     // A process ended at once by the link's death removes the export's unfinished output.
     static std::once_flag removalAtProcessEnd;
     std::call_once(removalAtProcessEnd,
@@ -300,13 +306,16 @@ void OVTimelineConverter::start() {
     initEncoderParams();
     // An encoder that cannot be made or refuses to start would leave the export waiting
     // forever: report the failure instead.
-    if (!converter_ || FAILED(converter_->Start())) {
-        std::weak_ptr<EncoderSession> weak = lifetime_;
-        MainQueue::async([weak] {
-            if (auto s = weak.lock())
-                s->converter->converterFailed();
-        });
-    }
+    if (!converter_ || FAILED(converter_->Start()))
+        reportFailedStart();
+}
+
+void OVTimelineConverter::reportFailedStart() {
+    std::weak_ptr<EncoderSession> weak = lifetime_;
+    MainQueue::async([weak] {
+        if (auto s = weak.lock())
+            s->converter->converterFailed();
+    });
 }
 
 void OVTimelineConverter::pause() {

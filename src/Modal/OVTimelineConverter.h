@@ -46,7 +46,8 @@ struct OVFourccInfo {
 // Export: start configures the encoder from the output path's extension, the encode parameters
 // and the clip, locks the clip's render size and starts; the engine's progress and end move to
 // the main thread. converterFinished reaches the export delegate only for a complete file; an
-// engine failure, an encoder that cannot be made or a refused start sends converterFailed.
+// engine failure, an encoder that cannot be made, a refused start or a start without a clip
+// sends converterFailed.
 // The render size is unlocked and the encoder released at the end and by stop.
 //
 // Threads: every public method on the main thread.
@@ -59,6 +60,9 @@ class OVTimelineConverter : public NRBaseConverter {
     void addFiles(const QStringList& files, const QStringList& filterFileTypes) override;
     // Empties the clip list (the failed list stays). Not while an import runs.
     void clearObject();
+    // Any thread: whether the converter is being destroyed (its import stops before the next
+    // file and sends no end report).
+    bool isClosing() const { return closing_.load(); }
     // The clips of the latest import (element 0 is the one export encodes) and its refused
     // paths. Read after the import's end report.
     std::vector<std::shared_ptr<NRTimelineObject>> importedObjects() const { return filesInfo(); }
@@ -111,6 +115,8 @@ class OVTimelineConverter : public NRBaseConverter {
                                         const KestEncoderCallbackData* data, void* context);
     void runImport(const QStringList& files);
     void endExport(bool completed);
+    // converterFailed on the main queue, for a start that cannot begin.
+    void reportFailedStart();
     void unlockRenderSize();
 
     QString strOutputFile_;

@@ -4,9 +4,8 @@
 #include "Modal/OrvaneStartupPaths.h"
 
 namespace {
-// Engine logging: to a file in the log folder (registered as the engine's log directory by
-// OrvaneSettingEx), every line, the two reserved values 0.
-constexpr int kLogToFile = 1;
+// Engine logging: no log file (nothing writes one), every line, the two reserved values 0.
+constexpr int kLogToFile = 0;
 constexpr int kLogEverything = 1;
 }  // namespace
 

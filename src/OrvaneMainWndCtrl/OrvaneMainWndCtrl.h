@@ -49,7 +49,9 @@ struct Notification;
 //
 // Made without its window; window() builds it once and then runs the set-up (awakeFromNib).
 // Import requests that arrive while the export windows or the pre-render window run are held and
-// carried out, in order, once that flow has ended.
+// carried out, in order, once that flow has ended. An import under way counts like such a flow:
+// Export and Play asked for meanwhile wait until the last import has ended and bound its clip,
+// and the import sheet stays up until then.
 //
 // Threads: main thread, except that import progress arrives on the converter's import queue and
 // is passed straight to the import sheet.
@@ -171,6 +173,8 @@ class OrvaneMainWndCtrl : public WindowController,
     // Whether an export or pre-render flow runs (import requests are held meanwhile).
     bool isHoldingImports() const { return modalFlowDepth_ > 0; }
     size_t heldImportCount() const { return heldImports_.size(); }
+    // Whether an import handed to the converter has not yet had its end handled.
+    bool isImportUnderWay() const { return importsUnderWay_ > 0; }
     // The window title as set by the controller.
     QString windowTitle() const;
 
@@ -220,6 +224,13 @@ class OrvaneMainWndCtrl : public WindowController,
     void runHoldingImports(const std::function<void()>& flow);
     void carryOutHeldImports();
     void startImport(const QStringList& paths);
+    // `previous` is no longer bound (`bound` is, or nothing): its preview copy and decoders go.
+    void releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
+                            const std::shared_ptr<NRTimelineObject>& bound);
+    // While an import is under way, keeps `action` (Export or Play; a later one replaces it)
+    // for when the last import has ended and answers true; otherwise false.
+    bool waitForImports(std::function<void()> action);
+    void importEnded(const QStringList& failedFiles, bool needExtraTipMessage);
     void exportFlow();
 
     QPointer<OVWindow> window_;  // owned by the base class
@@ -228,6 +239,11 @@ class OrvaneMainWndCtrl : public WindowController,
     std::shared_ptr<ImportReports> importReports_;
     int modalFlowDepth_ = 0;
     std::vector<QStringList> heldImports_;
+    // Imports handed to the converter whose end has not been handled yet, the paths they
+    // failed to open so far (shown together when the last ends), and what waits for them.
+    int importsUnderWay_ = 0;
+    QStringList failedFilesUnderWay_;
+    std::function<void()> afterImports_;
     // The pre-render run in progress: its window shown and not yet cancelled or finished.
     bool preTreatmentRunning_ = false;
 };

@@ -2,9 +2,11 @@
 // to every part, release and Clear, edit notifications, panel enabling and the player's reports.
 #include <QLoggingCategory>
 #include <QPointer>
+#include <utility>
 
 #include "GoogleAnalytics/ImportGADataCollect.h"
 #include "ImportProgress/ImportWndController.h"
+#include "Modal/FilmStripStreamMgr.h"
 #include "Modal/KestCommonFunc.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
@@ -79,8 +81,37 @@ void OrvaneMainWndCtrl::startImport(const QStringList& paths) {
                 self->cancelLoadingFiles();
         });
     }
-    if (_convertObj)
+    if (_convertObj) {
+        ++importsUnderWay_;
         _convertObj->addFiles(paths, {});
+    }
+}
+
+bool OrvaneMainWndCtrl::waitForImports(std::function<void()> action) {
+    if (importsUnderWay_ == 0)
+        return false;
+    afterImports_ = std::move(action);
+    return true;
+}
+
+void OrvaneMainWndCtrl::importEnded(const QStringList& failedFiles, bool needExtraTipMessage) {
+    if (importsUnderWay_ > 0)
+        --importsUnderWay_;
+    failedFilesUnderWay_ += failedFiles;
+    if (importsUnderWay_ > 0)
+        return;
+    // The sheet comes down with the last import, and lists what all of them failed to open.
+    if (_importProgressWndCtr)
+        _importProgressWndCtr->loadFilesEnd(std::exchange(failedFilesUnderWay_, {}),
+                                            needExtraTipMessage);
+    if (!afterImports_)
+        return;
+    // After this end's binding is complete, and only over a clip.
+    QPointer<OrvaneMainWndCtrl> self(this);
+    MainQueue::async([self, action = std::exchange(afterImports_, {})] {
+        if (self && self->_timelineOject)
+            action();
+    });
 }
 
 void OrvaneMainWndCtrl::runHoldingImports(const std::function<void()>& flow) {
@@ -117,8 +148,7 @@ void OrvaneMainWndCtrl::fileImportFinishedWithObjects(
     MainQueue::async([self, objects, failedFiles, needExtraTipMessage] {
         if (!self)
             return;
-        if (self->_importProgressWndCtr)
-            self->_importProgressWndCtr->loadFilesEnd(failedFiles, needExtraTipMessage);
+        self->importEnded(failedFiles, needExtraTipMessage);
         const std::shared_ptr<NRTimelineObject> clip = objects.empty() ? nullptr : objects.front();
         self->importFinishInitNRTimelineObjct(clip);
         // The title follows the clip: an import that opened nothing leaves the window empty.
@@ -138,7 +168,7 @@ void OrvaneMainWndCtrl::dataCollectWithFailedFiles(const QStringList& failedFile
 
 void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
     const std::shared_ptr<NRTimelineObject>& obj) {
-    _timelineOject = obj;
+    const std::shared_ptr<NRTimelineObject> previous = std::exchange(_timelineOject, obj);
     initTaskPreManager();
     const QRectF rect = calculatePlayerFrame();
     if (obj)
@@ -160,6 +190,20 @@ void OrvaneMainWndCtrl::importFinishInitNRTimelineObjct(
         _exportBtn->setEnabled(obj != nullptr);
     if (_clearBtn)
         _clearBtn->setEnabled(obj != nullptr);
+    if (previous && previous != obj)
+        releaseUnboundClip(previous, obj);
+}
+
+void OrvaneMainWndCtrl::releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
+                                           const std::shared_ptr<NRTimelineObject>& bound) {
+    // Its task and thumbnail stream are kept to the end of the process otherwise, and with them
+    // its preview copy on disk and its decoders: every clip ever bound would pile up. The task
+    // object stays, unfinished, so binding the clip again pre-renders it again.
+    if (_taskPreManager)
+        _taskPreManager->discardForObject(previous);
+    if (!bound || bound->filePath() != previous->filePath())
+        FilmStripStreamMgr::sharedFilmStripStreamMgr().releaseFilmStripTaskWithFile(
+            previous->filePath());
 }
 
 void OrvaneMainWndCtrl::releaseTimelineObject() {

@@ -35,6 +35,9 @@ void OrvaneMainWndCtrl::clickExport() {
 }
 
 void OrvaneMainWndCtrl::doExportWindow() {
+    // Never over a clip that an import under way is about to replace.
+    if (waitForImports([this] { doExportWindow(); }))
+        return;
     runHoldingImports([this] { exportFlow(); });
 }
 

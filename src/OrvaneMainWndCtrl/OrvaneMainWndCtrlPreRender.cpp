@@ -18,6 +18,8 @@ void OrvaneMainWndCtrl::initTaskPreManager() {
 }
 
 void OrvaneMainWndCtrl::startPreTreatment() {
+    if (waitForImports([this] { startPreTreatment(); }))
+        return;
     initTaskPreManager();
     if (!_taskPreManager)
         return;

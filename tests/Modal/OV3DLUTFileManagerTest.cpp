@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Platform/Bundle.h"
 #include "Platform/Folders.h"
 #include "Platform/LaunchArguments.h"
 #include "Platform/PropertyList.h"
@@ -103,6 +104,22 @@ TEST_F(LUTStore, FirstLoadSeedsTheShippedEmptyList) {
     EXPECT_EQ(store.addWithLUTPath(source("Film.cube")), "Film");
     EXPECT_EQ(store.all3DLutFiles(), QStringList{"Film"});
     EXPECT_EQ(presetListOnDisk(), QVariantList{lutEntry("Film", "3D LUT/Film.cube")});
+}
+
+TEST_F(LUTStore, FirstLoadSeedsFromTheEditorBundleWhenTheToolLiesInsideIt) {
+    // Editor.app/Contents/Helpers/Tool.app: the editor's presets are in Editor.app/Contents.
+    TempDir editorBundle;
+    const QString contents = editorBundle.file("Editor.app/Contents");
+    QDir().mkpath(contents + "/ColorPreset");
+    PropertyList::writeFile(contents + "/ColorPreset/colorPreset.plist",
+                            QVariantList{lutEntry("Warm", "3D LUT/Warm.cube")});
+    QDir().mkpath(contents + "/Helpers/Tool.app/Contents/Resources");
+    const QString savedBundle = Bundle::mainBundle().bundlePath();
+    Bundle::setMainBundlePath(contents + "/Helpers/Tool.app");
+    EXPECT_EQ(OV3DLUTFileManager::defaultSeedFolder(), contents + "/ColorPreset");
+    OV3DLUTFileManager store;
+    EXPECT_EQ(store.all3DLutFiles(), QStringList{"Warm"});
+    Bundle::setMainBundlePath(savedBundle);
 }
 
 // Imports, removals and lookups in sequence; each row states what is stored and answered.

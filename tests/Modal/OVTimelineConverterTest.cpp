@@ -6,8 +6,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "Kest/Media/KestMediaProbe.h"
 #include "Modal/NRMediaFileInfoKeys.h"
@@ -135,6 +138,25 @@ class ConverterTest : public ::testing::Test {
         return *engine.factory->encoders.back();
     }
 
+    // Imports /clips/1.mp4 to /clips/5.mp4 and holds the opening of file 2 until `released`
+    // answers true (asked on the import thread); returns once file 2 is being opened.
+    void importFiveHoldingTheSecond(const std::function<bool()>& released) {
+        auto opening = std::make_shared<std::promise<void>>();
+        onOpen = [opening, released](FakeKestTimeline& t) {
+            if (t.path != L"/clips/2.mp4")
+                return;
+            opening->set_value();
+            while (!released())
+                std::this_thread::yield();
+        };
+        QStringList paths;
+        for (int i = 1; i <= 5; ++i)
+            paths << QString("/clips/%1.mp4").arg(i);
+        auto started = opening->get_future();
+        converter->addFiles(paths, {});
+        started.wait();
+    }
+
     FakeKestEngine engine;
     std::mutex setupMutex;
     KestSize sourceSize{1920, 1080};
@@ -188,31 +210,10 @@ TEST_F(ConverterTest, TheSamePathTwiceOpensTwoClipsBothReportedAtItsFirstIndex) 
 }
 
 TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool opening = false, go = false;
-    onOpen = [&](FakeKestTimeline& t) {
-        if (t.path != L"/clips/2.mp4")
-            return;
-        std::unique_lock lock(m);
-        opening = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return go; });
-    };
-    QStringList paths;
-    for (int i = 1; i <= 5; ++i)
-        paths << QString("/clips/%1.mp4").arg(i);
-    converter->addFiles(paths, {});
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return opening; });
-    }
+    std::atomic<bool> go{false};
+    importFiveHoldingTheSecond([&] { return go.load(); });
     converter->cancelImportFiles();
-    {
-        std::lock_guard lock(m);
-        go = true;
-    }
-    cv.notify_all();
+    go = true;
     QTRY_VERIFY_WITH_TIMEOUT(importDelegate->reportCount() == 1, kWaitMs);
     EXPECT_EQ(importDelegate->progress().size(), 2u);
     EXPECT_EQ(pathsOf(importDelegate->reports[0].objects),
@@ -222,6 +223,18 @@ TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
     // The next import clears the flag and runs whole.
     const auto next = importAndWait(*converter, *importDelegate, {"/clips/6.mp4"});
     EXPECT_EQ(pathsOf(next.objects), QStringList{"/clips/6.mp4"});
+}
+
+TEST_F(ConverterTest, DestroyedWhileAFileOpensOpensNoMoreAndSendsNoEndReport) {
+    // Held open until the destructor, waiting for this job on another thread, has begun.
+    OVTimelineConverter* const held = converter.get();
+    importFiveHoldingTheSecond([held] { return held->isClosing(); });
+    std::thread destroyer([this] { converter.reset(); });
+    destroyer.join();
+    MainQueue::drain();
+    EXPECT_EQ(importDelegate->reportCount(), 0u);
+    EXPECT_EQ(importDelegate->progress().size(), 2u);
+    EXPECT_EQ(engine.factory->timelines().size(), 2u);  // files 3 to 5 never opened
 }
 
 TEST_F(ConverterTest, BackToBackImportsRunInTurnAndEachReportKeepsItsOwnLists) {
@@ -366,14 +379,15 @@ TEST_F(ConverterTest, MissingSizeTakesTheSourceSizeAndAGivenRateIsUsed) {
     EXPECT_EQ(uint32_t(props.intValue(KestKey::Codec::Video::kFourCC)), fourcc("K264"));
 }
 
-TEST_F(ConverterTest, AnEmptyClipListStartsNothingAndSendsNothing) {
+TEST_F(ConverterTest, AnEmptyClipListStartsNothingAndReportsAFailureAtOnce) {
     FakeKestMediaEncoder& encoder = *engine.factory->encoders.back();
     converter->setOutput("/out/x.mp4");
     converter->start();
+    EXPECT_TRUE(convertDelegate->events.empty());  // on the main queue, never inline
     MainQueue::drain();
     EXPECT_EQ(engine.log->count("Encoder."), 0);
     EXPECT_EQ(engine.log->count("EncoderProperties."), 0);
-    EXPECT_TRUE(convertDelegate->events.empty());
+    EXPECT_EQ(convertDelegate->events, std::vector<std::string>{"failed"});
     EXPECT_EQ(encoder.callback, nullptr);
     EXPECT_EQ(converter->sourceCodecInfo(), std::nullopt);
 }

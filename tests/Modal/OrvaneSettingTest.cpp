@@ -184,7 +184,7 @@ TEST_F(EngineStartup, CallsInOrderWithTheFolderLayout) {
     const QStringList expected{
         "SetAppPath " + editorExecutables,
         QString("SetAppResourcePath %1 %2").arg(holding).arg(holdingLength),
-        "QLLogInit 1 1 0 0",  // log lines go to a file in the log folder
+        "QLLogInit 0 1 0 0",
         "FCInitPlugins",
         "SetCOMProfile " + holding + "/macoscom.xml",
         "KestSetDirectory 5 " + dataFolder() + "/Log/",
@@ -276,7 +276,7 @@ TEST_F(EngineStartup, ReachesTheEngineRuntime) {
     EXPECT_EQ(QString::fromStdWString(s.appResourcePath), holding);
     EXPECT_EQ(QString::fromStdString(s.comProfilePath), holding + "/macoscom.xml");
     EXPECT_TRUE(s.logInitialised);
-    EXPECT_EQ(s.logArgs[0], 1);
+    EXPECT_EQ(s.logArgs[0], 0);
     EXPECT_TRUE(s.pluginsInitialised);
     const std::map<int32_t, QString> directories{
         {kKestDirectory_ToolExecutable, toolBundle_ + "/Contents/MacOS/"},

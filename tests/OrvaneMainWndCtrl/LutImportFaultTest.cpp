@@ -35,12 +35,15 @@ QStringList items(const QComboBox& popUp) {
 }
 
 // The host's open panel answers OK with `path`; "Load New LUT..." is chosen as the user does.
-void importThroughTheMenu(FakeSheetHost& host, QComboBox& popUp, const QString& path) {
+// Returns once the import has ended.
+void importThroughTheMenu(FakeSheetHost& host, TuningColorController& panel, const QString& path) {
+    QComboBox& popUp = *panel._lut3DPupButton;
     host.panelAnswer = std::pair{int(SheetHost::kOKButton), QStringList{path}};
     const int index = popUp.findText(QStringLiteral("Load New LUT..."));
     ASSERT_EQ(index, TuningColorController::kLoadNewLUTIndex);
     popUp.setCurrentIndex(index);
     emit popUp.activated(index);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
 }
 
 }  // namespace
@@ -72,14 +75,14 @@ TEST(MainWndLutImport, AFileThatDoesNotParseIsRefusedAndNothingChanges) {
         QComboBox& popUp = *ctrl._tuningColorController->_lut3DPupButton;
         ASSERT_TRUE(popUp.isVisible());
 
-        importThroughTheMenu(*host, popUp, teal);
+        importThroughTheMenu(*host, *ctrl._tuningColorController, teal);
         ASSERT_EQ(popUp.currentText(), "teal");
         ASSERT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey).toString(), "teal");
         const QStringList listed = items(popUp);
         OV3DLUTFileManager& store = OV3DLUTFileManager::sharedOV3DLUTFileManager();
         const QStringList stored = QDir(store.lutFilesFolder()).entryList(QDir::Files);
 
-        importThroughTheMenu(*host, popUp, broken);
+        importThroughTheMenu(*host, *ctrl._tuningColorController, broken);
         ASSERT_EQ(host->alerts.size(), 1u);
         EXPECT_EQ(host->alerts.back().options.messageText,
                   "\"broken.cube\" is in an unsupported format and cannot be loaded.");
@@ -91,7 +94,7 @@ TEST(MainWndLutImport, AFileThatDoesNotParseIsRefusedAndNothingChanges) {
         EXPECT_EQ(store.all3DLutFiles().value_or(QStringList{}).count("broken"), 0);
 
         // The panel goes on: the next LUT is imported and applied.
-        importThroughTheMenu(*host, popUp, warm);
+        importThroughTheMenu(*host, *ctrl._tuningColorController, warm);
         EXPECT_EQ(popUp.currentText(), "warm");
         EXPECT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey).toString(), "warm");
         EXPECT_EQ(host->alerts.size(), 1u);

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "GoogleAnalytics/UsageTestSupport.h"
+#include "ImportProgress/ImportWndController.h"
 #include "Kest/Runtime/KestKey.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
@@ -36,6 +39,7 @@
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "ViewController/TuningColor/VekSilderView.h"
 #include "support/FakeKestFactory.h"
+#include "support/FakeModalRunner.h"
 #include "support/FakeSheetHost.h"
 
 namespace {
@@ -371,14 +375,15 @@ TEST_F(MainWndTest, PlayPreRendersBehindTheWindowThenPlays) {
     // The held import was carried out after the window, and paused playback as imports do.
     EXPECT_EQ(ctrl->heldImportCount(), 0u);
     EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
+    EXPECT_EQ(openPath(), "/clips/next.mp4");
 
-    // The task is finished now: Play plays at once and makes no window.
+    // A task that is finished: Play plays at once and makes no window.
+    engine.factory->lastTimeline()->task->state = 0;
     PreTreatmentWndCtl* window = ctrl->_pretreatMentCtl.get();
     ctrl->startPreTreatment();
     EXPECT_EQ(ctrl->_pretreatMentCtl.get(), window);
     EXPECT_EQ(player().playerStatus(), NRPlayerStatusPlaying);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importEnds() > before; }, 10000));
-    EXPECT_EQ(openPath(), "/clips/next.mp4");
 }
 
 // A finished report that arrives after Cancel (the engine may finish a task it was told to stop)
@@ -408,6 +413,100 @@ TEST_F(MainWndTest, AFinishedReportAfterCancelStartsNothing) {
     EXPECT_TRUE(engine.log->contains("Task.Stop()"));
     EXPECT_NE(player().playerStatus(), NRPlayerStatusPlaying);
     EXPECT_EQ(engine.log->count("Player.Play()"), plays);
+}
+
+// ---- Imports under way ----
+
+// Two imports back to back, the second held open on a gate, and a modal runner that records what
+// each window opened over.
+class OverlappingImportTest : public MainWndTest {
+  protected:
+    void SetUp() override {
+        MainWndTest::SetUp();
+        engine.factory->setTimelineSetup([this](FakeKestTimeline& t) {
+            const bool second = t.path == L"/clips/b.mp4";
+            t.properties->putSize(KestKey::Source::kSource_Size,
+                                  second ? KestSize{1280, 720} : KestSize{1920, 1080});
+            t.properties->putRational(KestKey::Source::kSource_Framerate, {25, 1});
+            t.properties->putRational(KestKey::Render::kRender_Framerate, {25, 1});
+            t.markBook->sourceDuration = 500;
+            t.markBook->renderDuration = 500;
+            if (!second)
+                return;
+            std::unique_lock lock(gateMutex);
+            secondOpening = true;
+            gate.wait(lock, [this] { return released; });
+        });
+        ModalRunner::setCurrent(runner);
+        runner->onRun = [this](QWidget* window) {
+            opened.push_back({window, openPath(), ctrl->_importProgressWndCtr->isRunModalNow()});
+        };
+    }
+    void TearDown() override {
+        releaseTheSecond();
+        MainWndTest::TearDown();
+        ModalRunner::setCurrent(nullptr);
+    }
+    // A has ended and is bound (its end took no sheet down); B is being opened.
+    void importBothAndHoldTheSecond() {
+        ctrl->importLocalFiles({"/clips/a.mp4"});
+        ctrl->importLocalFiles({"/clips/b.mp4"});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(gateMutex);
+                return secondOpening && openPath() == "/clips/a.mp4";
+            },
+            10000));
+        EXPECT_TRUE(ctrl->_importProgressWndCtr->isRunModalNow());
+        EXPECT_TRUE(ctrl->isImportUnderWay());
+    }
+    // After Export or Play was pressed between the two: nothing opens over a.mp4; once B has
+    // ended, the window opens over b.mp4 with the sheet down.
+    void pressedBetweenOpensOverTheSecond(const std::function<QWidget*()>& window) {
+        EXPECT_TRUE(opened.empty());
+        releaseTheSecond();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].window, window());
+        EXPECT_EQ(opened[0].clip, "/clips/b.mp4");
+        EXPECT_FALSE(opened[0].sheetUp);
+        EXPECT_FALSE(ctrl->isImportUnderWay());
+    }
+    void releaseTheSecond() {
+        {
+            std::lock_guard lock(gateMutex);
+            released = true;
+        }
+        gate.notify_all();
+    }
+
+    struct Opened {
+        QWidget* window;
+        QString clip;  // the open clip when the window's run began
+        bool sheetUp;  // the import sheet still attached then
+    };
+    std::shared_ptr<FakeModalRunner> runner = std::make_shared<FakeModalRunner>();
+    std::vector<Opened> opened;
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool secondOpening = false;
+    bool released = false;
+};
+
+TEST_F(OverlappingImportTest, ExportWaitsForTheLastImportAndOpensOverItsClip) {
+    importBothAndHoldTheSecond();
+    ctrl->clickExport();
+    pressedBetweenOpensOverTheSecond([&] { return ctrl->exportWindowController->window(); });
+    EXPECT_EQ(ctrl->exportWindowController->_sourceResolution, QSizeF(1280, 720));
+}
+
+TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
+    importBothAndHoldTheSecond();
+    const int starts = engine.log->count("Task.Start()");
+    ctrl->startPreTreatment();
+    EXPECT_EQ(engine.log->count("Task.Start()"), starts);
+    pressedBetweenOpensOverTheSecond([&] { return ctrl->_pretreatMentCtl->window(); });
+    EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
 }
 
 // ---- Export ----

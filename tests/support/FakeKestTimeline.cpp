@@ -525,6 +525,11 @@ int32_t FakeKestTask::GetState() {
     log->add("Task.GetState()");
     return state;
 }
+HRESULT FakeKestTask::Discard() {
+    log->add("Task.Discard()");
+    state = kKestTaskState_NotStarted;
+    return S_OK;
+}
 void FakeKestTask::reportStatus(enumTaskState status, uint32_t value) {
     KestComPtr<IKestTaskDelegate> d = delegate();
     if (d)

@@ -253,6 +253,7 @@ class FakeKestTask : public FakeKestObject<IKestTask> {
     HRESULT Pause() override;
     HRESULT Stop() override;
     int32_t GetState() override;
+    HRESULT Discard() override;
 
     // Test side: reports to the installed delegate on the calling thread (the test plays the
     // engine thread). Does nothing without a delegate.

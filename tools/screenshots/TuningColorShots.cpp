@@ -145,6 +145,8 @@ ORVANE_SCREENSHOT("colour-panel") {
     if (QWidget* list = shot.panel._lut3DPupButton->view()->window())
         screenshots::save(list, outDir, "colour-panel-lut-menu");
     shot.panel._lut3DPupButton->hidePopup();
+    // Shown over the window while chosen LUT files are checked and copied.
+    screenshots::save(shot.panel.lutImportSheet(), outDir, "colour-panel-lut-import-sheet");
 }
 
 ORVANE_SCREENSHOT("colour-before-after") {

@@ -289,4 +289,15 @@ int32_t KestPreRenderTask::GetState() {
     return core_->phase;
 }
 
+HRESULT KestPreRenderTask::Discard() {
+    core_->end(kKestTaskState_Stopped);
+    const bool held = core_->state->previewCopy() != nullptr;
+    core_->state->setPreviewCopy(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        core_->refusedSize = KestSize{};
+    }
+    return held ? S_OK : S_FALSE;
+}
+
 }  // namespace kest

@@ -15,6 +15,8 @@
 // Failed as IKestTaskDelegate.h says. Stop and Pause return after the work has ended and its
 // last report was sent; nothing is sent after they return. A stopped or paused copy starts again
 // from its first frame on the next Start (the analysis too); the unfinished file is removed.
+// Discard also drops a finished copy from the state (its file goes with its last reader); the
+// motion analysis stays, being part of the effect settings.
 //
 // Thread contract: operations on the main thread; GetState any thread; reports on the task's own
 // thread.
@@ -38,6 +40,7 @@ class KestPreRenderTask final : public KestObject<IKestTask> {
     HRESULT Pause() override;
     HRESULT Stop() override;
     int32_t GetState() override;
+    HRESULT Discard() override;
 
     struct Core;
 

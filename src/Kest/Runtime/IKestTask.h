@@ -34,4 +34,8 @@ class IKestTask : public IUnknown {
     virtual HRESULT Stop() = 0;
     // kKestTaskState_...; 0 means nothing is left to do.
     virtual int32_t GetState() = 0;
+    // Ends it as Stop does when it runs, then gives back what it made for playback (the preview
+    // copy, and the file with it); the next Start makes it again. For a clip no longer shown.
+    // S_FALSE when there was nothing to give back.
+    virtual HRESULT Discard() = 0;
 };

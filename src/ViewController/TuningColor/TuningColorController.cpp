@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,9 @@
 #include "Modal/NRTimelineObject.h"
 #include "Modal/OV3DLUTFileManager.h"
 #include "Platform/L10n.h"
+#include "Platform/MainQueue.h"
 #include "Platform/NumberObject.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/SheetHost.h"
 #include "Tools/CATOriginalButton.h"
 #include "Tools/ControlArtwork.h"
@@ -41,6 +44,10 @@ constexpr int kColorContentHeight = kRowTop + 6 * kRowHeight + 6;
 constexpr int kLutContentHeight = 50;
 constexpr int kCaptionFontSize = 12;
 constexpr int kHeaderButtonSize = 16;  // fits the 26-point header below y 6
+// The LUT import sheet: its text above an indicator.
+constexpr int kLutSheetWidth = 300;
+constexpr int kLutSheetHeight = 70;
+constexpr int kLutSheetMargin = 16;
 
 constexpr int64_t kNeutralTemperature = 11500;
 constexpr double kWarmSpan = 3680;  // 11500 .. 15180
@@ -101,6 +108,8 @@ TuningColorController::~TuningColorController() {
     // The header buttons may stand in a content view or nowhere once the list is gone.
     delete _afterAndBeforeButton.data();
     delete _resetButton.data();
+    if (lutImportsRunning_ > 0 && lutImportSheet_)
+        SheetHost::current().endSheet(lutImportSheet_.get());
 }
 
 // ---- Build -----------------------------------------------------------------------------------
@@ -531,12 +540,62 @@ void TuningColorController::importCompleted(int response, const QStringList& pat
         resetEnable3DLutDeleteButton();
         return;
     }
+    // A table of up to 256 points is a file of up to 1 GiB: parsing and copying it would hold
+    // the window for seconds.
+    if (QWidget* parent = sheetWindow())
+        SheetHost::current().beginSheet(lutImportSheet(), parent);
+    if (!lutImportQueue_)
+        lutImportQueue_ = std::make_unique<SerialQueue>("colour.lutImport");
+    ++lutImportsRunning_;
+    OV3DLUTFileManager* store = &lutStore();
+    QPointer<TuningColorController> self(this);
+    lutImportQueue_->async([store, self, paths] {
+        QStringList stored;
+        for (const QString& path : paths)
+            stored.append(store->storeLUTFile(path));
+        MainQueue::async([self, paths, stored] {
+            if (self)
+                self->lutFilesStored(paths, stored);
+        });
+    });
+}
+
+QWidget* TuningColorController::lutImportSheet() {
+    if (lutImportSheet_)
+        return lutImportSheet_.get();
+    lutImportSheet_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint);
+    lutImportSheet_->setObjectName(QStringLiteral("LUTImportSheet"));
+    lutImportSheet_->resize(kLutSheetWidth, kLutSheetHeight);
+    // As the import sheet of clips looks.
+    lutImportSheet_->setAutoFillBackground(true);
+    QPalette palette = lutImportSheet_->palette();
+    palette.setColor(QPalette::Window, QColor(236, 236, 236));
+    lutImportSheet_->setPalette(palette);
+    QFont font = QApplication::font();
+    font.setPixelSize(kCaptionFontSize);
+    lutImportSheet_->setFont(font);
+    auto* label = new QLabel(L10n::tr("Loading file..."), lutImportSheet_.get());
+    label->setGeometry(kLutSheetMargin, kLutSheetMargin, kLutSheetWidth - 2 * kLutSheetMargin, 20);
+    auto* bar = new QProgressBar(lutImportSheet_.get());
+    bar->setRange(0, 0);  // indeterminate: it spins
+    bar->setTextVisible(false);
+    bar->setGeometry(kLutSheetMargin, kLutSheetHeight - kLutSheetMargin - 10,
+                     kLutSheetWidth - 2 * kLutSheetMargin, 10);
+    return lutImportSheet_.get();
+}
+
+void TuningColorController::lutFilesStored(const QStringList& paths, const QStringList& stored) {
+    --lutImportsRunning_;
+    if (lutImportsRunning_ == 0 && lutImportSheet_) {
+        SheetHost::current().endSheet(lutImportSheet_.get());
+        lutImportSheet_->hide();
+    }
     QStringList refused;
     QString alias;
-    for (const QString& path : paths) {
-        alias = lutStore().addWithLUTPath(path);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        alias = lutStore().recordStoredLUTFile(stored.value(i));
         if (alias.isEmpty())
-            refused.append(QFileInfo(path).fileName());
+            refused.append(QFileInfo(paths[i]).fileName());
     }
     if (!refused.isEmpty()) {
         SheetHost::AlertOptions alert;

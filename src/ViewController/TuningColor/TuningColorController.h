@@ -23,6 +23,7 @@ class OV3DLUTFileManager;
 class QLCustomPopupButton;
 class QLabel;
 class QScrollArea;
+class SerialQueue;
 class QWidget;
 class TabSelectButton;
 class TabSelectView;
@@ -38,7 +39,9 @@ class VekTabView;
 // snapshot back (restore); Reset restores the same snapshot again. The LUT pop-up lists "None",
 // "Load New LUT...", a separator and the aliases of the process-wide LUT store; each alias item
 // keeps its alias as item data, so an alias equal to a fixed item's title never replaces it. The
-// import's open panel and refusal alert come from SheetHost.
+// import's open panel and refusal alert come from SheetHost; the chosen files are checked (each
+// parsed whole) and copied on a worker behind a sheet, so that the window keeps answering, and
+// the import's steps then run on the main thread in their order.
 //
 // Lifecycle: the owner constructs it, asks for view() (built once, then the set-up runs), sets
 // `delegate`, binds clips with setColorTuningMediaObj and masks the list while the player plays
@@ -107,6 +110,10 @@ class TuningColorController : public QObject,
     // The store the pop-up lists; the process-wide one unless replaced (not owned).
     OV3DLUTFileManager& lutStore() const;
     void setLutStore(OV3DLUTFileManager* store) { lutStore_ = store; }
+    // Whether chosen LUT files are being checked and copied (behind the import sheet).
+    bool isImportingLUTFiles() const { return lutImportsRunning_ > 0; }
+    // The sheet shown meanwhile (built on first use).
+    QWidget* lutImportSheet();
 
     // ---- Temperature scale ----
     // Slider position -> the clip's temperature, and back; the two are not exact inverses.
@@ -160,6 +167,8 @@ class TuningColorController : public QObject,
     int indexOfAlias(const QString& alias) const;
     void writeAlias(const QString& alias);
     void importCompleted(int response, const QStringList& paths);
+    // The main-thread end of an import: `stored` holds storeLUTFile's answer for each path.
+    void lutFilesStored(const QStringList& paths, const QStringList& stored);
 
     QString nibName_;
     OV3DLUTFileManager* lutStore_ = nullptr;
@@ -169,4 +178,9 @@ class TuningColorController : public QObject,
     QPointer<QWidget> view_;
     QPointer<QScrollArea> scrollView_;
     bool viewLoaded_ = false;
+    std::unique_ptr<QWidget> lutImportSheet_;
+    int lutImportsRunning_ = 0;
+    // Its destructor waits for the job running on it, which touches only the store; the job's
+    // main-thread end then finds the panel gone.
+    std::unique_ptr<SerialQueue> lutImportQueue_;
 };

@@ -239,6 +239,31 @@ TEST(KestPreRenderTask, StopHalfwaySendsNothingMore) {
     EXPECT_FALSE(c.state->previewCopy());
 }
 
+// Discard gives the finished copy back while the clip stays; the next Start makes it again.
+TEST(KestPreRenderTask, DiscardRemovesTheCopyAndTheNextStartMakesItAgain) {
+    Clip c = openClip(kestfixtures::mjpegAvi());
+    ASSERT_TRUE(c.task);
+    EXPECT_EQ(c.task->Discard(), S_FALSE);  // nothing made yet
+    c.task->Start();
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    ASSERT_TRUE(c.state->previewCopy());
+    const QString path = QString::fromStdString(c.state->previewCopy()->path);
+    EXPECT_EQ(c.task->Discard(), S_OK);
+    EXPECT_FALSE(c.state->previewCopy());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_NE(c.task->GetState(), kKestTaskState_Done);
+
+    {
+        std::lock_guard<std::mutex> lock(c.delegate->mutex);
+        c.delegate->reports.clear();
+    }
+    EXPECT_EQ(c.task->Start(), S_OK);
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    ASSERT_TRUE(c.state->previewCopy());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(c.state->previewCopy()->path)));
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Done);
+}
+
 // The copy goes when the clip goes.
 TEST(KestPreRenderTask, CopyIsRemovedWithTheClip) {
     QString path;

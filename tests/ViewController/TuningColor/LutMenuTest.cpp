@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "ColorPanelTestSupport.h"
+#include "Platform/MainQueue.h"
 #include "Tools/ImageButton.h"
 #include "support/FakeSheetHost.h"
 
@@ -53,6 +56,8 @@ class LutMenuTest : public ColorPanelTest {
         engine.log->clear();
         request.handler(paths ? SheetHost::kOKButton : SheetHost::kCancelButton,
                         paths.value_or(QStringList{}));
+        // The chosen files are checked on a worker; the import ends on the main thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
     }
     std::vector<std::string> alerts() const {
         std::vector<std::string> out;
@@ -152,6 +157,57 @@ TEST_F(LutMenuTest, ImportOutcomes) {
                                                  "and cannot be loaded."});
     EXPECT_EQ(selected(), "cold");
     EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool checking = false, go = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go = true;
+        }
+        cv.notify_all();
+    };
+    OV3DLUTFileManager slowStore([&](const QString& path) {
+        std::unique_lock lock(m);
+        checking = true;
+        cv.wait(lock, [&] { return go; });
+        return OV3DLUTFileManager::defaultLUTValidator(path);
+    });
+    // However the test ends, the worker is done with slowStore before it goes.
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
+        release();
+        QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000);
+    });
+    panel.setLutStore(&slowStore);
+    panel.setColorTuningMediaObj(clip);
+    choose(TuningColorController::kLoadNewLUTIndex);
+    ASSERT_FALSE(host->panels.empty());
+    engine.log->clear();
+    host->panels.back().handler(SheetHost::kOKButton, {lutSource("warm.cube")});
+
+    // The completion returned at once; the sheet covers the window while the file is checked,
+    // and work queued for the main thread still runs.
+    EXPECT_TRUE(panel.isImportingLUTFiles());
+    EXPECT_EQ(host->attachedSheet(panel.view()->window()), panel.lutImportSheet());
+    bool answered = false;
+    MainQueue::async([&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(m);
+            return checking && answered;
+        },
+        10000));
+    EXPECT_TRUE(calls().empty());
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+    EXPECT_EQ(host->attachedSheet(panel.view()->window()), nullptr);
+    EXPECT_EQ(selected(), "warm");
+    EXPECT_EQ(cubeLUT->alias, L"warm");
+    panel.setLutStore(store.get());
 }
 
 TEST_F(LutMenuTest, DeleteForgetsTheSelectedAlias) {
