@@ -13,8 +13,10 @@
 //
 // Reports: Progress 0..100 in whole percents as frames are done, then Finished; Stopped, Paused,
 // Failed as IKestTaskDelegate.h says. Stop and Pause return after the work has ended and its
-// last report was sent; nothing is sent after they return. A stopped or paused copy starts again
-// from its first frame on the next Start (the analysis too); the unfinished file is removed.
+// last report was sent; nothing is sent after they return. A stopped, paused or failed copy
+// starts again from its first frame on the next Start (the analysis too); the unfinished file is
+// removed. A failure (Failed with its enumTaskFailure) changes nothing else of the state; a write
+// past the file-size limit fails like a full disk (SIGXFSZ is ignored).
 //
 // Thread contract: operations on the main thread; GetState any thread; reports on the task's own
 // thread.
