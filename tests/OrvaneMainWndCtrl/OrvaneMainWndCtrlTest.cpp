@@ -213,7 +213,10 @@ TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
     EXPECT_TRUE(ctrl->_exportBtn->isEnabled());
     EXPECT_TRUE(ctrl->_clearBtn->isEnabled());
     EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
-    EXPECT_EQ(ctrl->getPlaySourceRenderSize(), clip->renderSize());
+    // The picture inside the render size has the clip's proportions (1920 x 1080).
+    const QSizeF picture = ctrl->getPlaySourceRenderSize().value_or(QSizeF());
+    EXPECT_EQ(picture.height(), clip->renderSize().height());
+    EXPECT_DOUBLE_EQ(picture.width(), picture.height() * 1920 / 1080);
 }
 
 TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {

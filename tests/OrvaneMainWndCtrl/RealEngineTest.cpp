@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -109,6 +110,64 @@ TEST(MainWndRealEngine, APreRenderThatRunsOutOfRoomSaysSoAndPlaysOnceThereIsRoom
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
     EXPECT_EQ(sheets.alerts.size(), alertsBefore + 1);
+}
+
+// The darkest and the brightest grey of column `x`.
+std::pair<int, int> columnRange(const QImage& image, int x) {
+    int low = 255, high = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const int g = qGray(image.pixel(x, y));
+        low = std::min(low, g);
+        high = std::max(high, g);
+    }
+    return {low, high};
+}
+
+// The frame number that the part `area` of `image` shows (-1 when it shows none).
+int frameNumberIn(const QImage& image, const QRect& area) {
+    const QImage part = image.copy(area).convertToFormat(QImage::Format_RGBA8888);
+    return FrameCodedClip::readFrameNumber(part.constBits(), int(part.bytesPerLine()), part.width(),
+                                           part.height(), 4);
+}
+
+// A clip shown a quarter turn round (portrait) is upright and keeps its proportions between
+// black columns in the player; a landscape clip of the player's proportions fills it.
+TEST(MainWndRealEngine, ATurnedClipIsShownUprightBetweenBlackColumns) {
+    struct Case {
+        const char* name;
+        int width, height, rotation;
+    } cases[] = {{"portrait, turned", 90, 160, 90}, {"landscape", 160, 90, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameCodedClip::Options options = clipOf(c.width, c.height, 30);
+        options.rotation = c.rotation;
+        options.gop = 10;
+        OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
+        ASSERT_TRUE(openInWindow(ctrl, options));
+        QWidget* view = ctrl._playBaseView->findChild<QWidget*>(QStringLiteral("KestPlayerView"));
+        ASSERT_TRUE(view);
+        // The picture of frame 0, once it has come.
+        QImage shot;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                shot = view->grab().toImage();
+                for (int x = 0; x < shot.width(); x += 4) {
+                    if (columnRange(shot, x).second > 128)
+                        return true;
+                }
+                return false;
+            },
+            20000);
+        ASSERT_TRUE(shown);
+        const int w = shot.width(), h = shot.height();
+        const int pictureWidth = std::min(w, h * c.width / c.height);
+        const int left = (w - pictureWidth) / 2;
+        if (pictureWidth < w - 4) {
+            for (int x : {0, left - 3, left + pictureWidth + 2, w - 1})
+                EXPECT_LT(columnRange(shot, x).second, 24) << "column " << x << " of " << w;
+        }
+        EXPECT_EQ(frameNumberIn(shot, QRect(left, 0, pictureWidth, h)), 0);
+    }
 }
 
 }  // namespace

@@ -77,14 +77,14 @@ struct KestPreRenderTask::Core {
         std::lock_guard<std::mutex> lock(mutex);
         return refusedSize.width == size.width && refusedSize.height == size.height;
     }
-    bool current() { return previewCurrent(state->renderSize()) && analysisCurrent(); }
+    bool current() { return previewCurrent(state->renderPictureSize()) && analysisCurrent(); }
 
     // The task's thread.
     void run() {
         void* ctx = nullptr;
         if (auto d = currentDelegate(&ctx))
             d->OnRuning(ctx);
-        const KestSize size = state->renderSize();
+        const KestSize size = state->renderPictureSize();
         const bool wantCopy = !previewCurrent(size);
         const bool wantAnalysis = !analysisCurrent();
         const int64_t frames = state->probe().frameCount();

@@ -1,10 +1,11 @@
 #pragma once
 
 // A timeline's pre-render task (IKestTask): makes what smooth playback at the render size needs.
-//  - The preview copy (KestPreviewCopy.h): every source frame at the render size, all-intra,
-//    in a file of the engine's temporary folder (kKestDirectory_Temporary, else the system's).
-//    It is handed to the timeline state when finished; the player's renderer reads it from then
-//    on while its size is the render size.
+//  - The preview copy (KestPreviewCopy.h): every source frame at the render picture size
+//    (KestTimelineState::renderPictureSize), all-intra, in a file of the engine's temporary
+//    folder (kKestDirectory_Temporary, else the system's). It is handed to the timeline state
+//    when finished; the player's renderer reads it from then on while its size is the render
+//    picture size.
 //  - With stabilisation on, the motion analysis (KestMotionEstimator.h), stored in the state's
 //    effect settings; made in the same decoding pass.
 // GetState answers 0 when both are current for the render size and settings now in the state;

@@ -21,10 +21,12 @@ bool previousFrameEnabled(double progress);
 // Seconds as "hh:mm:ss:ff" at `fps` (25 when not positive).
 QString stringWithTime(double time, int64_t fps);
 
-// Where the two captions go (y-up, in the background view): each centred over one half of a
-// view `viewSize` large, one point above the top of a half-width picture of the proportions of
-// `renderSize`. A render size with a side of 0 or less falls back to the view's own size; a
-// view with no height gives the middle.
+// Where the two captions go (y-up, in the background view): each centred over one half of the
+// picture, which has the proportions of `renderSize` and fills a view `viewSize` large keeping
+// them, centred between bars (so the halves are the view's own for a picture of the view's
+// proportions); one point above the top of a half-width picture of those proportions. A render
+// size with a side of 0 or less falls back to the view's own size; a view with no height gives
+// the middle.
 struct CaptionOrigins {
     QPointF before;
     QPointF after;

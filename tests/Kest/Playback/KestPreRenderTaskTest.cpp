@@ -149,28 +149,44 @@ TEST(KestPreRenderTask, MakesAPreviewCopyThePlayerReads) {
     EXPECT_EQ(c.task->Start(), S_FALSE);
 }
 
-// A clip stored turned: the player's pictures and the pre-rendered copy are upright.
+// A clip stored turned: the player's pictures and the pre-rendered copy are upright, and keep
+// the clip's shown proportions inside a render size of others (a portrait clip in a landscape
+// player: 90 x 160 shown in 160 x 90 is 50 x 90, between the view's bars).
 TEST(KestPreRenderTask, ATurnedClipIsShownAndPreRenderedUpright) {
-    Clip c = openClip(kestfixtures::h264Rotated(270));
-    ASSERT_TRUE(c.task);
-    c.state->setRenderSize({96, 72});
-    for (bool copy : {false, true}) {
-        SCOPED_TRACE(copy);
-        if (copy) {
-            ASSERT_EQ(c.task->Start(), S_OK);
-            ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
-        }
-        kest::KestRendererOptions o;
-        o.usePreviewCopy = copy;
-        kest::KestRenderer renderer(c.state, o);
-        EXPECT_EQ(renderer.usingPreviewCopy(), copy);
-        for (int64_t r = 0; r < renderer.duration(); r += 4) {
-            auto f = renderer.renderFrame(r);
-            ASSERT_TRUE(f.picture);
-            EXPECT_EQ(f.picture->width, 96);
-            EXPECT_EQ(FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
-                                                      f.picture->width, f.picture->height, 4),
-                      f.position.sourceFrame);
+    FrameCodedClip::Options portrait = kestfixtures::h264Rotated(90);
+    portrait.width = 90;
+    portrait.height = 160;
+    struct Case {
+        const char* name;
+        FrameCodedClip::Options clip;
+        KestSize renderSize, pictureSize;
+    } cases[] = {{"turned 270", kestfixtures::h264Rotated(270), {96, 72}, {96, 72}},
+                 {"portrait, turned 90", portrait, {160, 90}, {50, 90}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Clip c = openClip(k.clip);
+        ASSERT_TRUE(c.task);
+        c.state->setRenderSize(k.renderSize);
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(copy);
+            if (copy) {
+                ASSERT_EQ(c.task->Start(), S_OK);
+                ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+            }
+            kest::KestRendererOptions o;
+            o.usePreviewCopy = copy;
+            kest::KestRenderer renderer(c.state, o);
+            EXPECT_EQ(renderer.usingPreviewCopy(), copy);
+            for (int64_t r = 0; r < renderer.duration(); r += 4) {
+                auto f = renderer.renderFrame(r);
+                ASSERT_TRUE(f.picture);
+                EXPECT_EQ(f.picture->width, k.pictureSize.width);
+                EXPECT_EQ(f.picture->height, k.pictureSize.height);
+                EXPECT_EQ(
+                    FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
+                                                    f.picture->width, f.picture->height, 4),
+                    f.position.sourceFrame);
+            }
         }
     }
 }
