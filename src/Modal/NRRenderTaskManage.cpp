@@ -102,3 +102,11 @@ void NRRenderTaskManage::NRRenderObjectTaskFinished(const std::shared_ptr<NRMedi
             anchor->manager->_delegate->NRRenderObjectTaskFinished(object);
     });
 }
+
+void NRRenderTaskManage::NRRenderObjectTaskFailed(const std::shared_ptr<NRMediaObject>& object,
+                                                  NRRenderTaskFailure reason) {
+    MainQueue::async([anchor = anchor_, object, reason] {
+        if (anchor->manager && anchor->manager->_delegate)
+            anchor->manager->_delegate->NRRenderObjectTaskFailed(object, reason);
+    });
+}

@@ -1,10 +1,10 @@
 #pragma once
 
 // Keeps one pre-render task object per clip, starts, pauses and stops the clip's engine task,
-// tells whether it has finished, and relays the task's progress and end to its delegate on the
-// main thread.
+// tells whether it has finished, and relays the task's progress, end and failure to its delegate
+// on the main thread.
 //
-// Threads: main thread, except the two relay methods, which the task objects call on the engine
+// Threads: main thread, except the relay methods, which the task objects call on the engine
 // thread and which only place the report on the main queue.
 
 #include <memory>
@@ -48,6 +48,8 @@ class NRRenderTaskManage final : public NRRenderTaskManageDelegate {
     void NRRenderObject(const std::shared_ptr<NRMediaObject>& object,
                         double taskProgressChanged) override;
     void NRRenderObjectTaskFinished(const std::shared_ptr<NRMediaObject>& object) override;
+    void NRRenderObjectTaskFailed(const std::shared_ptr<NRMediaObject>& object,
+                                  NRRenderTaskFailure reason) override;
 
     // Not owned; the delegate clears itself before it goes.
     NRRenderTaskManageDelegate* delegate() const { return _delegate; }

@@ -38,3 +38,8 @@ void NRRenderTaskObj::taskFinished() {
     if (NRRenderTaskManageDelegate* d = delegate())
         d->NRRenderObjectTaskFinished(_obj);
 }
+
+void NRRenderTaskObj::taskFailed(NRRenderTaskFailure reason) {
+    if (NRRenderTaskManageDelegate* d = delegate())
+        d->NRRenderObjectTaskFailed(_obj, reason);
+}

@@ -4,7 +4,7 @@
 // object (NRTaskDelegateObj) as the task's delegate, and relays the task's reports to its own
 // delegate (the manager) on the engine thread. Used only by NRRenderTaskManage.
 //
-// Threads: made and ended on the main thread; the two report methods run on the engine thread.
+// Threads: made and ended on the main thread; the report methods run on the engine thread.
 
 #include <atomic>
 #include <memory>
@@ -14,6 +14,7 @@
 
 class NRMediaObject;
 class NRRenderTaskManageDelegate;
+enum class NRRenderTaskFailure;
 class NRTaskDelegateObj;
 
 class NRRenderTaskObj {
@@ -32,6 +33,7 @@ class NRRenderTaskObj {
     // Engine thread.
     void taskProgressChanged(double progress);
     void taskFinished();
+    void taskFailed(NRRenderTaskFailure reason);
 
     // Not owned (the manager, which owns this object).
     NRRenderTaskManageDelegate* delegate() const { return delegate_.load(); }

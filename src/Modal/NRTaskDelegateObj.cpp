@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "Modal/NRRenderTaskManageDelegate.h"
 #include "Modal/NRRenderTaskObj.h"
 
 NRTaskDelegateObj::NRTaskDelegateObj(NRRenderTaskObj* taskObject) : taskObject_(taskObject) {}
@@ -44,6 +45,10 @@ HRESULT NRTaskDelegateObj::OnStatus(enumTaskState state, uint32_t value, void*) 
     } else if (state == TaskState_Progress) {
         qDebug() << "NRTaskDelegateObj: progress" << value;
         taskObject_->taskProgressChanged(double(value));
+    } else if (state == TaskState_Failed) {
+        taskObject_->taskFailed(value == TaskFailure_Write  ? NRRenderTaskFailure::WriteFailed
+                                : value == TaskFailure_Read ? NRRenderTaskFailure::UnreadableFrame
+                                                            : NRRenderTaskFailure::Unknown);
     }
     return S_OK;
 }

@@ -117,6 +117,10 @@ class OrvaneMainWndCtrl : public WindowController,
     void NRRenderObject(const std::shared_ptr<NRMediaObject>& object,
                         double taskProgressChanged) override;
     void NRRenderObjectTaskFinished(const std::shared_ptr<NRMediaObject>& object) override;
+    // Closes the pre-render window and says why; nothing plays, and the next Play starts the
+    // task again.
+    void NRRenderObjectTaskFailed(const std::shared_ptr<NRMediaObject>& object,
+                                  NRRenderTaskFailure reason) override;
     void cancelPreTreatment() override;
 
     // ---- Panels ----

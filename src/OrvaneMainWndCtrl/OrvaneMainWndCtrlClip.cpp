@@ -287,7 +287,11 @@ void OrvaneMainWndCtrl::playerStartOrPauseStatusChange() {
 }
 
 std::optional<QSizeF> OrvaneMainWndCtrl::getPlaySourceRenderSize() {
-    return _timelineOject ? _timelineOject->renderSize() : QSizeF(0, 0);
+    // The picture inside the render size: a clip of other proportions (a turned one) is shown
+    // between bars, and the captions follow the picture.
+    return _timelineOject
+               ? _timelineOject->sortSizeKeepResoulutionScale(_timelineOject->renderSize())
+               : QSizeF(0, 0);
 }
 
 int32_t OrvaneMainWndCtrl::getMarkFrameLengthValue() {

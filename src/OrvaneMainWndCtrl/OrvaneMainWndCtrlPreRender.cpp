@@ -3,7 +3,9 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
+#include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
+#include "Platform/SheetHost.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 
@@ -57,6 +59,37 @@ void OrvaneMainWndCtrl::NRRenderObjectTaskFinished(const std::shared_ptr<NRMedia
     _pretreatMentCtl->endModal();
     if (_playCtrl)
         _playCtrl->startPlay();
+}
+
+void OrvaneMainWndCtrl::NRRenderObjectTaskFailed(const std::shared_ptr<NRMediaObject>&,
+                                                 NRRenderTaskFailure reason) {
+    // As for the finished report: only the run that is showing ends here.
+    if (!_pretreatMentCtl || !preTreatmentRunning_)
+        return;
+    preTreatmentRunning_ = false;
+    _pretreatMentCtl->endModal();
+    SheetHost::AlertOptions alert;
+    alert.style = SheetHost::AlertStyle::Warning;
+    alert.messageText = L10n::tr("The preview could not be created.");
+    switch (reason) {
+        case NRRenderTaskFailure::WriteFailed:
+            alert.informativeText = L10n::tr(
+                "The preview file could not be written. Please check the free disk space, then try "
+                "again.");
+            break;
+        case NRRenderTaskFailure::UnreadableFrame:
+            alert.informativeText = L10n::tr(
+                "A frame of the clip could not be read. Please check the clip, then try "
+                "again.");
+            break;
+        case NRRenderTaskFailure::Unknown:
+            alert.informativeText = L10n::tr("Please try again.");
+            break;
+    }
+    alert.buttons = QStringList{L10n::tr("OK")};
+    if (window_)
+        alert.centreOn = window_->frameGeometry();
+    SheetHost::current().runAlert(alert);
 }
 
 void OrvaneMainWndCtrl::cancelPreTreatment() {

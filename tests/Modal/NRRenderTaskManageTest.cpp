@@ -35,6 +35,10 @@ class FullDelegate : public NRRenderTaskManageDelegate {
     void NRRenderObjectTaskFinished(const std::shared_ptr<NRMediaObject>& o) override {
         seen.push_back({"finished", o.get(), 0, onMain()});
     }
+    void NRRenderObjectTaskFailed(const std::shared_ptr<NRMediaObject>& o,
+                                  NRRenderTaskFailure reason) override {
+        seen.push_back({"failed", o.get(), double(reason), onMain()});
+    }
     std::vector<Seen> seen;
 };
 
@@ -103,7 +107,8 @@ TEST_F(TaskManageTest, FinishedFollowsTheEngineState) {
     } cases[] = {{kKestTaskState_Done, true},
                  {kKestTaskState_NotStarted, false},
                  {kKestTaskState_Running, false},
-                 {kKestTaskState_Stopped, false}};
+                 {kKestTaskState_Stopped, false},
+                 {kKestTaskState_Failed, false}};
     for (const Case& c : cases) {
         task->state = c.state;
         EXPECT_EQ(manager.isFinishedForObject(clip), c.finished) << c.state;
@@ -121,10 +126,23 @@ TEST_F(TaskManageTest, ReportsReachTheDelegateOnTheMainThread) {
     EXPECT_EQ(delegate.seen, (std::vector<Seen>{{"progress", clip.get(), 37.0, true},
                                                 {"finished", clip.get(), 0, true}}));
 
+    // A failure, with the engine's reason.
+    delegate.seen.clear();
+    report(TaskState_Failed, TaskFailure_Write);
+    report(TaskState_Failed, TaskFailure_Read);
+    report(TaskState_Failed, 77);
+    MainQueue::drain();
+    EXPECT_EQ(delegate.seen,
+              (std::vector<Seen>{
+                  {"failed", clip.get(), double(NRRenderTaskFailure::WriteFailed), true},
+                  {"failed", clip.get(), double(NRRenderTaskFailure::UnreadableFrame), true},
+                  {"failed", clip.get(), double(NRRenderTaskFailure::Unknown), true}}));
+
     // A delegate with only the finished method gets the end and nothing else.
     FinishedOnlyDelegate only;
     manager.setDelegate(&only);
     report(TaskState_Progress, 50);
+    report(TaskState_Failed, TaskFailure_Write);
     report(TaskState_Finished, 100);
     MainQueue::drain();
     EXPECT_EQ(only.finished, std::vector<NRMediaObject*>{clip.get()});

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "GoogleAnalytics/UsageTestSupport.h"
 #include "ImportProgress/ImportWndController.h"
@@ -216,7 +217,10 @@ TEST_F(MainWndTest, AnImportBindsTheClipToEveryPartInOrder) {
     EXPECT_TRUE(ctrl->_exportBtn->isEnabled());
     EXPECT_TRUE(ctrl->_clearBtn->isEnabled());
     EXPECT_EQ(ctrl->windowTitle(), kTool + "-ride.mp4");
-    EXPECT_EQ(ctrl->getPlaySourceRenderSize(), clip->renderSize());
+    // The picture inside the render size has the clip's proportions (1920 x 1080).
+    const QSizeF picture = ctrl->getPlaySourceRenderSize().value_or(QSizeF());
+    EXPECT_EQ(picture.height(), clip->renderSize().height());
+    EXPECT_DOUBLE_EQ(picture.width(), picture.height() * 1920 / 1080);
 }
 
 TEST_F(MainWndTest, TheFirstOpenedClipIsBoundAndTheFailedPathsReported) {
@@ -507,6 +511,56 @@ TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
     EXPECT_EQ(engine.log->count("Task.Start()"), starts);
     pressedBetweenOpensOverTheSecond([&] { return ctrl->_pretreatMentCtl->window(); });
     EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
+}
+
+// The engine reports that the task failed: the window closes with an alert that says why, nothing
+// plays and the clip keeps its edits; the next Play starts the task again behind a new window.
+TEST_F(MainWndTest, AFailedPreRenderSaysWhyAndTheNextPlayStartsAgain) {
+    importAndWait({"/clips/ride.mp4"});
+    auto clip = ctrl->_timelineOject;
+    FakeKestTask& task = *engine.factory->lastTimeline()->task;
+    const int plays = engine.log->count("Player.Play()");
+    struct Case {
+        uint32_t value;
+        const char* informative;
+    } cases[] = {{TaskFailure_Write, "The preview file could not be written."},
+                 {TaskFailure_Read, "A frame of the clip could not be read."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.informative);
+        const int starts = engine.log->count("Task.Start()");
+        const size_t alertsSeen = sheets().alerts.size();
+        MainQueue::async([&] {
+            ctrl->NRRenderObject(clip, 37);
+            std::thread([&] { task.reportStatus(TaskState_Failed, c.value); }).join();
+            // After the report's relay: a window still up is cancelled, so the test ends.
+            MainQueue::async([&] {
+                if (ctrl->_pretreatMentCtl->window()->isVisible())
+                    ctrl->_pretreatMentCtl->cancelPreTreatment();
+            });
+        });
+        ctrl->startPreTreatment();  // returns once the window's run has ended
+        EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
+        EXPECT_FALSE(ctrl->_pretreatMentCtl->window()->isVisible());
+        ASSERT_EQ(sheets().alerts.size(), alertsSeen + 1);
+        const SheetHost::AlertOptions& alert = sheets().alerts.back().options;
+        EXPECT_EQ(alert.messageText, "The preview could not be created.");
+        EXPECT_TRUE(alert.informativeText.startsWith(c.informative))
+            << alert.informativeText.toStdString();
+        EXPECT_EQ(engine.log->count("Player.Play()"), plays);
+        EXPECT_NE(player().playerStatus(), NRPlayerStatusPlaying);
+        EXPECT_EQ(ctrl->_timelineOject, clip);
+        EXPECT_FALSE(engine.log->contains("Task.Stop()"));
+    }
+
+    // The next Play pre-renders again and plays.
+    MainQueue::async([&] {
+        task.state = kKestTaskState_Done;
+        std::thread([&] { task.reportStatus(TaskState_Finished, 100); }).join();
+    });
+    task.state = kKestTaskState_Failed;
+    ctrl->startPreTreatment();
+    EXPECT_GT(engine.log->count("Player.Play()"), plays);
+    EXPECT_EQ(player().playerStatus(), NRPlayerStatusPlaying);
 }
 
 // ---- Export ----

@@ -1,42 +1,51 @@
 // The main window over the real engine with a generated clip: Play pre-renders behind the window
-// and then plays, and Export writes the file.
+// and then plays (also after a pre-render that ran out of room), and Export writes the file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "Platform/MainQueue.h"
+#include "Platform/SheetHost.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLCustomPopupButton.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
+#include "support/FakeSheetHost.h"
 #include "support/FrameCodedClip.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// A generated clip of `frames` frames at `width` x `height`; empty when it cannot be made.
-QString generatedClip(int width, int height, int frames) {
+FrameCodedClip::Options clipOf(int width, int height, int frames) {
     FrameCodedClip::Options options;
     options.width = width;
     options.height = height;
     options.frames = frames;
-    return QString::fromStdString(FrameCodedClip::make(options));
+    return options;
+}
+
+// Makes the clip, shows the window and imports the clip; true once it is the open clip.
+bool openInWindow(OrvaneMainWndCtrl& ctrl, const FrameCodedClip::Options& options) {
+    const QString clip = QString::fromStdString(FrameCodedClip::make(options));
+    if (clip.isEmpty())
+        return false;
+    ctrl.showWindow();
+    ctrl.importLocalFiles({clip});
+    return QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000);
 }
 
 TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
-    const QString clip = generatedClip(640, 360, 90);
-    ASSERT_FALSE(clip.isEmpty());
-
     OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
-    ctrl.showWindow();
-    ctrl.importLocalFiles({clip});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+    ASSERT_TRUE(openInWindow(ctrl, clipOf(640, 360, 90)));
 
     ctrl.startPreTreatment();  // returns once the pre-render window's run has ended
     ASSERT_TRUE(ctrl._pretreatMentCtl);
@@ -63,6 +72,106 @@ TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
     EXPECT_TRUE(ctrl._timelineOject->enableChangeRenderSize());
 }
 
+// The temporary folder fills during the pre-render (a file-size limit): the window closes and
+// the alert says why; with room again, Play pre-renders and plays.
+TEST(MainWndRealEngine, APreRenderThatRunsOutOfRoomSaysSoAndPlaysOnceThereIsRoom) {
+    auto& sheets = static_cast<FakeSheetHost&>(SheetHost::current());
+    OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
+    ASSERT_TRUE(openInWindow(ctrl, clipOf(640, 360, 90)));
+    const size_t alertsBefore = sheets.alerts.size();
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 256 * 1024;  // a few frames of the copy
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // A window still up after a minute is cancelled, so that a lost failure fails the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (ctrl._pretreatMentCtl && ctrl._pretreatMentCtl->window()->isVisible())
+            ctrl._pretreatMentCtl->cancelPreTreatment();
+    });
+    guard.start(60000);
+    ctrl.startPreTreatment();
+    guard.stop();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    NRBasePlayer& player = *ctrl._playCtrl->_player;
+    ASSERT_TRUE(ctrl._pretreatMentCtl);
+    EXPECT_FALSE(ctrl._pretreatMentCtl->window()->isVisible());
+    EXPECT_FALSE(ctrl._pretreatMentCtl->isCancel());
+    ASSERT_EQ(sheets.alerts.size(), alertsBefore + 1);
+    EXPECT_EQ(sheets.alerts.back().options.messageText, "The preview could not be created.");
+    EXPECT_TRUE(sheets.alerts.back().options.informativeText.startsWith(
+        "The preview file could not be written."));
+    EXPECT_NE(player.playerStatus(), NRPlayerStatusPlaying);
+
+    ctrl.startPreTreatment();
+    EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
+    EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+    EXPECT_EQ(sheets.alerts.size(), alertsBefore + 1);
+}
+
+// The darkest and the brightest grey of column `x`.
+std::pair<int, int> columnRange(const QImage& image, int x) {
+    int low = 255, high = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const int g = qGray(image.pixel(x, y));
+        low = std::min(low, g);
+        high = std::max(high, g);
+    }
+    return {low, high};
+}
+
+// The frame number that the part `area` of `image` shows (-1 when it shows none).
+int frameNumberIn(const QImage& image, const QRect& area) {
+    const QImage part = image.copy(area).convertToFormat(QImage::Format_RGBA8888);
+    return FrameCodedClip::readFrameNumber(part.constBits(), int(part.bytesPerLine()), part.width(),
+                                           part.height(), 4);
+}
+
+// A clip shown a quarter turn round (portrait) is upright and keeps its proportions between
+// black columns in the player; a landscape clip of the player's proportions fills it.
+TEST(MainWndRealEngine, ATurnedClipIsShownUprightBetweenBlackColumns) {
+    struct Case {
+        const char* name;
+        int width, height, rotation;
+    } cases[] = {{"portrait, turned", 90, 160, 90}, {"landscape", 160, 90, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameCodedClip::Options options = clipOf(c.width, c.height, 30);
+        options.rotation = c.rotation;
+        options.gop = 10;
+        OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
+        ASSERT_TRUE(openInWindow(ctrl, options));
+        QWidget* view = ctrl._playBaseView->findChild<QWidget*>(QStringLiteral("KestPlayerView"));
+        ASSERT_TRUE(view);
+        // The picture of frame 0, once it has come.
+        QImage shot;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                shot = view->grab().toImage();
+                for (int x = 0; x < shot.width(); x += 4) {
+                    if (columnRange(shot, x).second > 128)
+                        return true;
+                }
+                return false;
+            },
+            20000);
+        ASSERT_TRUE(shown);
+        const int w = shot.width(), h = shot.height();
+        const int pictureWidth = std::min(w, h * c.width / c.height);
+        const int left = (w - pictureWidth) / 2;
+        if (pictureWidth < w - 4) {
+            for (int x : {0, left - 3, left + pictureWidth + 2, w - 1})
+                EXPECT_LT(columnRange(shot, x).second, 24) << "column " << x << " of " << w;
+        }
+        EXPECT_EQ(frameNumberIn(shot, QRect(left, 0, pictureWidth, h)), 0);
+    }
+}
+
 // The files this process has open, by their paths.
 QStringList openFiles() {
     QStringList paths;
@@ -73,8 +182,8 @@ QStringList openFiles() {
 }
 
 TEST(MainWndRealEngine, AClipThatIsNoLongerBoundGivesBackItsPreviewCopy) {
-    const QString a = generatedClip(320, 180, 60);
-    const QString b = generatedClip(320, 180, 61);
+    const QString a = QString::fromStdString(FrameCodedClip::make(clipOf(320, 180, 60)));
+    const QString b = QString::fromStdString(FrameCodedClip::make(clipOf(320, 180, 61)));
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
 

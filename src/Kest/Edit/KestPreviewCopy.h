@@ -20,7 +20,7 @@ inline constexpr int64_t kKestPreviewMaxBytes = int64_t(4) << 30;  // 4 GiB
 
 struct KestPreviewCopy {
     std::string path;  // the finished file
-    KestSize size;     // its picture size: the render size it was made for
+    KestSize size;     // its picture size: the render picture size it was made for
     int64_t frameCount = 0;
 
     KestPreviewCopy() = default;

@@ -17,6 +17,10 @@ KestSize KestTimelineState::renderSize() const {
     return renderSize_;
 }
 
+KestSize KestTimelineState::renderPictureSize() const {
+    return fittedPictureSize({probe_->width(), probe_->height()}, renderSize());
+}
+
 bool KestTimelineState::setRenderSize(KestSize size) {
     if (!isRenderSizeAllowed(size))
         return false;

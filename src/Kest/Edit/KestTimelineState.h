@@ -48,6 +48,10 @@ class KestTimelineState {
     // False (nothing changes) for a size outside the render bound (KestRenderLimits.h). It starts
     // as the source's size, fitted into that bound.
     bool setRenderSize(KestSize size);
+    // The picture inside the render size: the source's displayed proportions fitted into it
+    // (fittedPictureSize), so a clip of other proportions (a turned one) is not stretched; the
+    // view shows it between black bars. What the player renders and the pre-render copies.
+    KestSize renderPictureSize() const;
     KestRational renderFrameRate() const;
     bool markdownsEnabled() const;
     void setMarkdownsEnabled(bool on);

@@ -179,25 +179,6 @@ KestRational frameRateFromFloat(float fps) {
     return {milli / g, 1000 / g};
 }
 
-KestSize fittedPictureSize(KestSize source, KestSize output) {
-    if (source.width <= 0 || source.height <= 0)
-        return output;
-    // Compare source.w / source.h with output.w / output.h exactly.
-    const int64_t sw = source.width, sh = source.height, ow = output.width, oh = output.height;
-    KestSize fit = output;
-    if (sw * oh > ow * sh)
-        fit.height = int32_t((ow * sh + sw / 2) / sw);  // bars above and below
-    else if (sw * oh < ow * sh)
-        fit.width = int32_t((oh * sw + sh / 2) / sh);  // bars left and right
-    if (output.width - fit.width <= 2)
-        fit.width = output.width;
-    if (output.height - fit.height <= 2)
-        fit.height = output.height;
-    fit.width = std::max(2, fit.width & ~1);
-    fit.height = std::max(2, fit.height & ~1);
-    return fit;
-}
-
 // ---- The running encoding
 // ------------------------------------------------------------------------
 

@@ -51,6 +51,7 @@
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestObject.h"
 #include "Kest/Runtime/KestPropertyStore.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 
 namespace kest {
 
@@ -62,9 +63,6 @@ int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate, KestR
 // The exact rate for a frame rate given as a float: the NTSC rates (n x 1000/1001) and whole
 // rates when the float is one of them to six decimals, else the float to 1/1000.
 KestRational frameRateFromFloat(float fps);
-// The largest even-sided size of the source's proportions inside `output` (the output itself
-// when they differ by at most two pixels a side).
-KestSize fittedPictureSize(KestSize source, KestSize output);
 
 class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
   public:

@@ -13,6 +13,7 @@
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Playback/KestPreviewWriter.h"
 #include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 
@@ -76,14 +77,14 @@ struct KestPreRenderTask::Core {
         std::lock_guard<std::mutex> lock(mutex);
         return refusedSize.width == size.width && refusedSize.height == size.height;
     }
-    bool current() { return previewCurrent(state->renderSize()) && analysisCurrent(); }
+    bool current() { return previewCurrent(state->renderPictureSize()) && analysisCurrent(); }
 
     // The task's thread.
     void run() {
         void* ctx = nullptr;
         if (auto d = currentDelegate(&ctx))
             d->OnRuning(ctx);
-        const KestSize size = state->renderSize();
+        const KestSize size = state->renderPictureSize();
         const bool wantCopy = !previewCurrent(size);
         const bool wantAnalysis = !analysisCurrent();
         const int64_t frames = state->probe().frameCount();
@@ -98,11 +99,10 @@ struct KestPreRenderTask::Core {
             path = temporaryFolder() + "/kest-preview-" +
                    QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".mov";
             registerPreviewCopyPath(path);
+            ignoreFileSizeSignal();
             writer = KestPreviewWriter::open(path, size, state->renderFrameRate());
-            if (!writer) {
-                std::remove(path.c_str());
-                return finish(kKestTaskState_Failed, TaskState_Failed, 0);
-            }
+            if (!writer)
+                return fail(writer, path, TaskFailure_Write);
         }
         std::unique_ptr<KestFrameSource> source;
         if (writer || wantAnalysis) {
@@ -117,11 +117,8 @@ struct KestPreRenderTask::Core {
                                            ~1);
             }
             source = KestFrameSource::open(state->sharedProbe(), o);
-            if (!source) {
-                writer.reset();
-                std::remove(path.c_str());
-                return finish(kKestTaskState_Failed, TaskState_Failed, 0);
-            }
+            if (!source)
+                return fail(writer, path, TaskFailure_Read);
         }
 
         KestMotionEstimator motion;
@@ -137,12 +134,10 @@ struct KestPreRenderTask::Core {
                               as == kKestTaskState_Paused ? reported : 0);
             }
             KestVideoFramePtr frame = source->frameAt(i);
-            if (!frame || (writer && !writer->write(*frame)) ||
-                (writer && writer->bytesWritten() > kKestPreviewMaxBytes)) {
-                writer.reset();
-                std::remove(path.c_str());
-                return finish(kKestTaskState_Failed, TaskState_Failed, 0);
-            }
+            if (!frame)
+                return fail(writer, path, TaskFailure_Read);
+            if (writer && (!writer->write(*frame) || writer->bytesWritten() > kKestPreviewMaxBytes))
+                return fail(writer, path, TaskFailure_Write);
             if (wantAnalysis)
                 motion.addFrame(frame->plane(0), frame->stride(0), frame->width(), frame->height());
             const uint32_t percent = uint32_t((i + 1) * 100 / frames);
@@ -152,11 +147,8 @@ struct KestPreRenderTask::Core {
             }
         }
         if (writer) {
-            if (!writer->finish()) {
-                writer.reset();
-                std::remove(path.c_str());
-                return finish(kKestTaskState_Failed, TaskState_Failed, 0);
-            }
+            if (!writer->finish())
+                return fail(writer, path, TaskFailure_Write);
             writer.reset();
             auto copy = std::make_shared<KestPreviewCopy>();
             copy->path = path;
@@ -177,6 +169,20 @@ struct KestPreRenderTask::Core {
         }
         report(TaskState_Progress, 100);
         finish(kKestTaskState_NotStarted, TaskState_Finished, 100);
+    }
+
+    // Ends the run as failed: the unfinished file goes, nothing else of the state changes, and
+    // the next Start begins again from the first frame.
+    void fail(std::unique_ptr<KestPreviewWriter>& writer, const std::string& path,
+              enumTaskFailure why) {
+        writer.reset();
+        if (!path.empty())
+            std::remove(path.c_str());
+        qWarning() << "KestPreRenderTask: failed;"
+                   << (why == TaskFailure_Read ? "a frame of the clip could not be read"
+                                               : "the preview copy could not be written")
+                   << QString::fromStdString(path);
+        finish(kKestTaskState_Failed, TaskState_Failed, why);
     }
 
     // The phase changes before the last report, so that GetState asked on receiving it
@@ -249,10 +255,8 @@ HRESULT KestPreRenderTask::Start() {
     std::unique_lock<std::mutex> lock(core_->mutex);
     if (core_->phase == kKestTaskState_Running)
         return S_FALSE;
-    if (core_->phase == kKestTaskState_Failed)
-        return KEST_E_WRONGSTATE;
     if (core_->worker.joinable()) {
-        // The previous run has ended (it set the phase); collect its thread.
+        // The previous run has ended (it set the phase, a failure too); collect its thread.
         std::thread t = std::move(core_->worker);
         lock.unlock();
         t.join();

@@ -321,7 +321,7 @@ bool KestRenderer::refresh() {
 
     KestSize size = d->options.outputSize;
     if (!isRenderSizeAllowed(size))
-        size = stateSize;
+        size = fittedPictureSize({st.probe().width(), st.probe().height()}, stateSize);
     const bool sizeChanged = size.width != d->size.width || size.height != d->size.height;
     d->size = size;
 

@@ -42,8 +42,9 @@ namespace kest {
 struct KestRendererOptions {
     enum class Marks { Always, FollowSwitch };
     Marks marks = Marks::FollowSwitch;
-    // 0 x 0 (or any size outside KestRenderLimits.h): the state's render size, following its
-    // changes.
+    // 0 x 0 (or any size outside KestRenderLimits.h): the state's render picture size (its
+    // render size narrowed to the source's proportions, KestTimelineState::renderPictureSize),
+    // following its changes.
     KestSize outputSize;
     bool usePreviewCopy = false;
     bool applyEffects = true;

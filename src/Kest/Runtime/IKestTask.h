@@ -9,7 +9,7 @@ inline constexpr int32_t kKestTaskState_NotStarted = 1;
 inline constexpr int32_t kKestTaskState_Running = 2;
 inline constexpr int32_t kKestTaskState_Paused = 3;
 inline constexpr int32_t kKestTaskState_Stopped = 4;  // stopped before the end; Start resumes
-inline constexpr int32_t kKestTaskState_Failed = 5;
+inline constexpr int32_t kKestTaskState_Failed = 5;   // until the next Start
 
 // A timeline's pre-render task (queried from IKestTimelineBase): prepares the clip for smooth
 // playback in the background on the engine's own thread. Operations: main thread; GetState any
@@ -25,7 +25,8 @@ class IKestTask : public IUnknown {
     // This task's identifier, fixed for its life.
     virtual uint32_t GetTaskID() = 0;
     // Starts or continues the task in the background. S_FALSE when it is already running or
-    // done (a finished task reports TaskState_Finished again); KEST_E_WRONGSTATE after a failure.
+    // done (a finished task reports TaskState_Finished again). After a failure it starts again
+    // from the beginning.
     virtual HRESULT Start() = 0;
     // Suspends it (reports TaskState_Paused). S_FALSE when not running.
     virtual HRESULT Pause() = 0;

@@ -9,7 +9,15 @@ enum enumTaskState : int32_t {
     TaskState_Paused = 2,    // value: progress in percent when paused
     TaskState_Stopped = 3,   // value: 0; stopped by Stop before the end
     TaskState_Finished = 4,  // value: 100; nothing is left to do
-    TaskState_Failed = 5,    // value: 0; the task cannot go on (e.g. the file went away)
+    TaskState_Failed = 5,    // value: an enumTaskFailure; the task cannot go on
+};
+
+// Why a task failed: the value of a TaskState_Failed report.
+enum enumTaskFailure : uint32_t {
+    TaskFailure_Unknown = 0,
+    TaskFailure_Write = 1,  // its file could not be made, written or finished (disk full, a
+                            // file-size limit, a folder that cannot be written)
+    TaskFailure_Read = 2,   // the clip could not be opened or one of its frames read
 };
 
 // The callback object a task reports to (implemented by the tool). The task holds one

@@ -38,8 +38,12 @@ mode_t currentUmask() {
 
 }  // namespace
 
-std::string makeUnfinishedFile(const std::string& pattern) {
+void ignoreFileSizeSignal() {
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string makeUnfinishedFile(const std::string& pattern) {
+    ignoreFileSizeSignal();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     std::lock_guard lock(g_mutex);

@@ -10,8 +10,11 @@
 //
 // A write past the process's file-size limit (RLIMIT_FSIZE) would raise SIGXFSZ, whose default
 // ends the process: making an unfinished file sets it to be ignored, so the write fails with EFBIG
-// and the export reports a failure like a full disk.
+// and the export reports a failure like a full disk. The pre-render's preview copy does the same.
 namespace kest {
+
+// Sets SIGXFSZ to be ignored, so a write past the file-size limit fails with EFBIG.
+void ignoreFileSizeSignal();
 
 // Makes a new empty file from the mkstemp `pattern` (ending in "XXXXXX") with the mode a newly
 // made file has (0666 less the umask), and keeps it as unfinished; sets SIGXFSZ to be ignored.

@@ -43,4 +43,31 @@ constexpr KestSize fitRenderSize(KestSize size) {
             int32_t(std::max<int64_t>(h, kKestMinRenderSide))};
 }
 
+// The largest even-sided size of the source's proportions inside `output` (the output itself
+// when they differ by at most two pixels a side): where a picture of other proportions than its
+// output goes, between black bars. `evenSides` false keeps odd sides (pictures that are not
+// 4:2:0).
+inline KestSize fittedPictureSize(KestSize source, KestSize output, bool evenSides = true) {
+    if (source.width <= 0 || source.height <= 0)
+        return output;
+    // Compare source.w / source.h with output.w / output.h exactly.
+    const int64_t sw = source.width, sh = source.height, ow = output.width, oh = output.height;
+    KestSize fit = output;
+    if (sw * oh > ow * sh)
+        fit.height = int32_t((ow * sh + sw / 2) / sw);  // bars above and below
+    else if (sw * oh < ow * sh)
+        fit.width = int32_t((oh * sw + sh / 2) / sh);  // bars left and right
+    if (output.width - fit.width <= 2)
+        fit.width = output.width;
+    if (output.height - fit.height <= 2)
+        fit.height = output.height;
+    if (evenSides) {
+        fit.width = std::max(2, fit.width & ~1);
+        fit.height = std::max(2, fit.height & ~1);
+    }
+    fit.width = std::max(1, fit.width);
+    fit.height = std::max(1, fit.height);
+    return fit;
+}
+
 }  // namespace kest

@@ -6,6 +6,7 @@
 #include "Kest/Media/KestFrameRotator.h"
 #include "Kest/Media/KestFrameScaler.h"
 #include "Kest/Media/KestLocalInput.h"
+#include "Kest/Runtime/KestRenderLimits.h"
 
 namespace {
 // Packets read after a seek before giving up on finding the keyframe.
@@ -104,12 +105,16 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::scaled(const 
             return std::nullopt;
         picture = upright.get();
     }
+    // The upright picture keeps its proportions, centred on black: a thumbnail asked at other
+    // proportions (a portrait clip in a landscape tile) is not stretched.
+    const KestSize fit =
+        kest::fittedPictureSize({picture->width, picture->height}, {width_, height_}, false);
     bool fullRange = false;
     const AVPixelFormat in =
         KestFrameScaler::plainFormat(AVPixelFormat(picture->format), fullRange);
     SwsContext* ctx =
-        sws_getCachedContext(sws_.release(), picture->width, picture->height, in, width_, height_,
-                             AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+        sws_getCachedContext(sws_.release(), picture->width, picture->height, in, fit.width,
+                             fit.height, AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
     sws_.reset(ctx);
     if (!ctx)
         return std::nullopt;
@@ -118,10 +123,17 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::scaled(const 
                              1 << 16);
     const size_t row = size_t(width_) * 4;
     topDown_.resize(row * size_t(height_));
-    uint8_t* dst[4] = {topDown_.data(), nullptr, nullptr, nullptr};
+    if (fit.width != width_ || fit.height != height_) {
+        for (size_t i = 0; i < topDown_.size(); i += 4) {
+            topDown_[i] = topDown_[i + 1] = topDown_[i + 2] = 0;
+            topDown_[i + 3] = 255;
+        }
+    }
+    const size_t x0 = size_t(width_ - fit.width) / 2, y0 = size_t(height_ - fit.height) / 2;
+    uint8_t* dst[4] = {topDown_.data() + y0 * row + x0 * 4, nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(row), 0, 0, 0};
     if (sws_scale(ctx, picture->data, picture->linesize, 0, picture->height, dst, dstStride) !=
-        height_) {
+        fit.height) {
         return std::nullopt;
     }
     Picture out;

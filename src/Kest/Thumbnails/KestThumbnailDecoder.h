@@ -1,9 +1,10 @@
 #pragma once
 
 // Decodes the pictures of one file's thumbnails: a keyframe alone (the decoder skips every
-// other frame) or an exact frame, turned upright and scaled to the thumbnail size as 32-bit B, G,
-// R, A pixels with the rows bottom-up. Engine-internal (names FFmpeg types). Not thread-safe: the
-// snapshot stream's worker thread owns it.
+// other frame) or an exact frame, turned upright and scaled into the thumbnail size keeping its
+// proportions, centred on black, as 32-bit B, G, R, A pixels with the rows bottom-up.
+// Engine-internal (names FFmpeg types). Not thread-safe: the snapshot stream's worker thread owns
+// it.
 
 #include <cstdint>
 #include <memory>

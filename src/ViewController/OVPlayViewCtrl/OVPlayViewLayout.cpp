@@ -30,14 +30,18 @@ CaptionOrigins captionOrigins(const QSizeF& renderSize, const QSizeF& viewSize,
     QSizeF size = renderSize;
     if (size.width() <= 0 || size.height() <= 0)
         size = viewSize;
-    const double half = viewSize.width() / 2;
+    double pictureWidth = viewSize.width();
     double h = 0;
     if (size.width() > 0 && size.height() > 0) {
         const double aspect = size.width() / size.height();
-        h = std::min(size.width(), half) / aspect;
+        if (viewSize.height() > 0)
+            pictureWidth = std::min(pictureWidth, viewSize.height() * aspect);
+        h = std::min(size.width(), pictureWidth / 2) / aspect;
     }
+    const double left = (viewSize.width() - pictureWidth) / 2;
+    const double half = pictureWidth / 2;
     const double y = (viewSize.height() - h) / 2 + h + 1;
-    const double x = (half - captionFieldWidth) / 2;
+    const double x = left + (half - captionFieldWidth) / 2;
     return {QPointF(x, y), QPointF(half + x, y)};
 }
 

@@ -17,10 +17,12 @@ int64_t wholeFrameRate(float rate);
 bool nextFrameEnabled(double length, double progress);
 bool previousFrameEnabled(double progress);
 
-// Where the two captions go (y-up, in the background view): each centred over one half of a
-// view `viewSize` large, one point above the top of a half-width picture of the proportions of
-// `renderSize`. A render size with a side of 0 or less falls back to the view's own size; a
-// view with no height gives the middle.
+// Where the two captions go (y-up, in the background view): each centred over one half of the
+// picture, which has the proportions of `renderSize` and fills a view `viewSize` large keeping
+// them, centred between bars (so the halves are the view's own for a picture of the view's
+// proportions); one point above the top of a half-width picture of those proportions. A render
+// size with a side of 0 or less falls back to the view's own size; a view with no height gives
+// the middle.
 struct CaptionOrigins {
     QPointF before;
     QPointF after;

@@ -1,9 +1,10 @@
 // The pre-render task of a timeline: preview copy and motion analysis, its reports, GetState,
-// Stop, and the player reading the copy.
+// Stop, failures, and the player reading the copy.
 #include "Kest/Playback/KestPreRenderTask.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -65,18 +67,22 @@ struct Clip {
         KestComPtr<RecordingDelegate>::adopt(new RecordingDelegate);
 };
 
-Clip openClip(const FrameCodedClip::Options& o) {
+Clip openClipAt(const std::string& path) {
     Clip c;
     KestComPtr<IKestFactory> factory;
     KestCommon::GetFactory(nullptr, factory.put());
     KestComPtr<IUnknown> created;
-    factory->CreateTimeline(kest::fromUtf8(FrameCodedClip::make(o)).c_str(), 0, created.put());
+    factory->CreateTimeline(kest::fromUtf8(path).c_str(), 0, created.put());
     c.timeline = created.queryInterface<IKestTimelineBase>();
     c.state = kest::timelineStateOf(c.timeline.get());
     c.task = c.timeline.queryInterface<IKestTask>();
     if (c.task)
         c.task->SetTaskDelegate(c.task->GetTaskID(), c.delegate.get(), nullptr);
     return c;
+}
+
+Clip openClip(const FrameCodedClip::Options& o) {
+    return openClipAt(FrameCodedClip::make(o));
 }
 
 QStringList previewFiles() {
@@ -143,28 +149,44 @@ TEST(KestPreRenderTask, MakesAPreviewCopyThePlayerReads) {
     EXPECT_EQ(c.task->Start(), S_FALSE);
 }
 
-// A clip stored turned: the player's pictures and the pre-rendered copy are upright.
+// A clip stored turned: the player's pictures and the pre-rendered copy are upright, and keep
+// the clip's shown proportions inside a render size of others (a portrait clip in a landscape
+// player: 90 x 160 shown in 160 x 90 is 50 x 90, between the view's bars).
 TEST(KestPreRenderTask, ATurnedClipIsShownAndPreRenderedUpright) {
-    Clip c = openClip(kestfixtures::h264Rotated(270));
-    ASSERT_TRUE(c.task);
-    c.state->setRenderSize({96, 72});
-    for (bool copy : {false, true}) {
-        SCOPED_TRACE(copy);
-        if (copy) {
-            ASSERT_EQ(c.task->Start(), S_OK);
-            ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
-        }
-        kest::KestRendererOptions o;
-        o.usePreviewCopy = copy;
-        kest::KestRenderer renderer(c.state, o);
-        EXPECT_EQ(renderer.usingPreviewCopy(), copy);
-        for (int64_t r = 0; r < renderer.duration(); r += 4) {
-            auto f = renderer.renderFrame(r);
-            ASSERT_TRUE(f.picture);
-            EXPECT_EQ(f.picture->width, 96);
-            EXPECT_EQ(FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
-                                                      f.picture->width, f.picture->height, 4),
-                      f.position.sourceFrame);
+    FrameCodedClip::Options portrait = kestfixtures::h264Rotated(90);
+    portrait.width = 90;
+    portrait.height = 160;
+    struct Case {
+        const char* name;
+        FrameCodedClip::Options clip;
+        KestSize renderSize, pictureSize;
+    } cases[] = {{"turned 270", kestfixtures::h264Rotated(270), {96, 72}, {96, 72}},
+                 {"portrait, turned 90", portrait, {160, 90}, {50, 90}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Clip c = openClip(k.clip);
+        ASSERT_TRUE(c.task);
+        c.state->setRenderSize(k.renderSize);
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(copy);
+            if (copy) {
+                ASSERT_EQ(c.task->Start(), S_OK);
+                ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+            }
+            kest::KestRendererOptions o;
+            o.usePreviewCopy = copy;
+            kest::KestRenderer renderer(c.state, o);
+            EXPECT_EQ(renderer.usingPreviewCopy(), copy);
+            for (int64_t r = 0; r < renderer.duration(); r += 4) {
+                auto f = renderer.renderFrame(r);
+                ASSERT_TRUE(f.picture);
+                EXPECT_EQ(f.picture->width, k.pictureSize.width);
+                EXPECT_EQ(f.picture->height, k.pictureSize.height);
+                EXPECT_EQ(
+                    FrameCodedClip::readFrameNumber(f.picture->pixels.data(), f.picture->stride,
+                                                    f.picture->width, f.picture->height, 4),
+                    f.position.sourceFrame);
+            }
         }
     }
 }
@@ -277,4 +299,51 @@ TEST(KestPreRenderTask, CopyIsRemovedWithTheClip) {
         EXPECT_TRUE(QFile::exists(path));
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A write past the file-size limit (a full disk) fails the task with its reason, leaves no file
+// and no copy, and the next Start makes the copy from the first frame; a clip that can no longer
+// be read fails with that reason.
+TEST(KestPreRenderTask, AFailureSaysWhyAndTheNextStartBeginsAgain) {
+    TempDir dir;
+    const QString clipPath = dir.file("clip.mp4");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(FrameCodedClip::make(kestfixtures::h264Mp4())),
+                            clipPath));
+    Clip c = openClipAt(clipPath.toStdString());
+    ASSERT_TRUE(c.task);
+    c.state->setRenderSize({640, 360});
+    const QStringList before = previewFiles();
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_EQ(c.task->Start(), S_OK);
+    const bool failed = c.delegate->waitFor(TaskState_Failed);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(c.delegate->all().back().state, TaskState_Failed);
+    EXPECT_EQ(c.delegate->all().back().value, uint32_t(TaskFailure_Write));
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Failed);
+    EXPECT_FALSE(c.state->previewCopy());
+    EXPECT_EQ(previewFiles(), before);
+
+    // Room again: the next Start begins at 0 % and makes the copy.
+    c.delegate->reports.clear();
+    ASSERT_EQ(c.task->Start(), S_OK);
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+    EXPECT_EQ(c.delegate->all().front().state, TaskState_Progress);
+    EXPECT_EQ(c.delegate->all().front().value, 0u);
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Done);
+    ASSERT_TRUE(c.state->previewCopy());
+
+    // The clip goes away: a copy at another size cannot read it.
+    ASSERT_TRUE(QFile::remove(clipPath));
+    c.state->setRenderSize({320, 180});
+    c.delegate->reports.clear();
+    ASSERT_EQ(c.task->Start(), S_OK);
+    ASSERT_TRUE(c.delegate->waitFor(TaskState_Failed));
+    EXPECT_EQ(c.delegate->all().back().value, uint32_t(TaskFailure_Read));
+    EXPECT_EQ(c.task->GetState(), kKestTaskState_Failed);
 }

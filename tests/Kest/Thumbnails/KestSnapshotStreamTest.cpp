@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "Kest/KestFixtures.h"
@@ -61,11 +63,23 @@ class SnapshotStreamTest : public ::testing::Test {
         return stream;
     }
 
+    // The frame number a record's picture, or its columns [x0, x1), shows (-1: none, e.g. a
+    // black tile).
+    static int frameShown(const KestSnapshotRecord& r, int x0 = 0, int x1 = -1) {
+        if (x1 < 0)
+            x1 = r.header.width;
+        // Rows are bottom-up: read from the last row with a negative stride.
+        const int row = r.header.width * 4;
+        return FrameCodedClip::readFrameNumber(r.data + (r.header.height - 1) * row + x0 * 4, -row,
+                                               x1 - x0, r.header.height, 4);
+    }
+
     // Asks as the tool does: look up every time, ask for extraction while something is missing,
-    // wait for the ready report, look again. Answers the frame number each tile shows (-1: a
-    // tile that does not read as a number, e.g. a black one).
+    // wait for the ready report, look again. Answers what `read` (by default the frame number,
+    // frameShown) makes of each tile.
     std::vector<int> drive(ISnapshotStream* stream, const std::vector<int32_t>& times,
-                           int durationMs) {
+                           int durationMs,
+                           const std::function<int(const KestSnapshotRecord&)>& read = {}) {
         std::vector<int> shown(times.size(), -2);
         for (int round = 0; round < 50; ++round) {
             bool missing = false;
@@ -77,10 +91,7 @@ class SnapshotStreamTest : public ::testing::Test {
                     missing = true;
                     continue;
                 }
-                // Rows are bottom-up: read from the last row with a negative stride.
-                const int row = r.header.width * 4;
-                shown[i] = FrameCodedClip::readFrameNumber(
-                    r.data + (r.header.height - 1) * row, -row, r.header.width, r.header.height, 4);
+                shown[i] = read ? read(r) : frameShown(r);
             }
             if (!missing)
                 return shown;
@@ -154,6 +165,40 @@ TEST_F(SnapshotStreamTest, ThumbnailsShowTheirTimeWithinOneKeyframeInterval) {
         }
         EXPECT_EQ(S_OK, stream->UninitDecoder());
     }
+}
+
+// A portrait clip (shown turned) asked for in a landscape tile: upright, its proportions kept,
+// centred between black columns.
+TEST_F(SnapshotStreamTest, APortraitClipKeepsItsProportionsBetweenBlackColumns) {
+    FrameCodedClip::Options clip = h264Rotated(90);
+    clip.width = 90;
+    clip.height = 160;
+    auto stream = open(FrameCodedClip::make(clip), 80, 45);
+    ASSERT_TRUE(stream);
+    const int pictureWidth = 45 * 90 / 160;  // 25 of 80
+    const int left = (80 - pictureWidth) / 2;
+    auto brightest = [](const KestSnapshotRecord& r, int x) {
+        int high = 0;
+        for (int y = 0; y < r.header.height; ++y) {
+            const uint8_t* p = r.data + (y * r.header.width + x) * 4;
+            high = std::max({high, int(p[0]), int(p[1]), int(p[2])});
+        }
+        return high;
+    };
+    const std::vector<int> frames = {0, 10};  // keyframes: a sparse request shows them exactly
+    std::vector<int32_t> times;
+    for (int f : frames)
+        times.push_back(msOfFrame(f, clip));
+    const std::vector<int> shown =
+        drive(stream.get(), times, msOfFrame(clip.frames, clip), [&](const KestSnapshotRecord& r) {
+            EXPECT_EQ(r.header.width, 80);
+            EXPECT_EQ(r.header.height, 45);
+            for (int x : {0, left - 2, left + pictureWidth + 1, 79})
+                EXPECT_LT(brightest(r, x), 16) << "column " << x;
+            return frameShown(r, left, left + pictureWidth);
+        });
+    EXPECT_EQ(shown, frames);
+    EXPECT_EQ(S_OK, stream->UninitDecoder());
 }
 
 TEST_F(SnapshotStreamTest, RecordsFollowTheBitmapLayout) {

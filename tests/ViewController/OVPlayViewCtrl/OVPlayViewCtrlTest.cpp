@@ -264,17 +264,24 @@ TEST_F(PlayViewTest, StepKeysGoToATextFieldBeingEdited) {
     ctrl.playControlView()->setParent(ctrl.view());
 }
 
-TEST_F(PlayViewTest, CaptionsSitOverEachHalfAbovePicturesOfTheRenderedProportions) {
+TEST_F(PlayViewTest, CaptionsSitOverEachHalfOfThePictureOfTheRenderedProportions) {
     ctrl.setPlayerFrame(QRectF(0, 0, 640, 360));
-    // Render size equal to the view, then a zero render size (no clip): the same places.
-    for (std::optional<QSizeF> size :
-         {std::optional<QSizeF>(QSizeF(640, 360)), std::optional<QSizeF>(QSizeF(0, 0))}) {
-        owner.renderSize = size;
+    // Render size equal to the view, then a zero render size (no clip): over the view's halves.
+    // A portrait picture (a turned clip) 202 wide between bars: over its own halves, from
+    // x = 219. The captions are 64 wide.
+    struct Case {
+        QSizeF renderSize;
+        int beforeX, afterX;
+    } cases[] = {{{640, 360}, 128, 320 + 128},
+                 {{0, 0}, 128, 320 + 128},
+                 {{202, 360}, 219 + 18, 219 + 101 + 18}};
+    for (const Case& c : cases) {
+        owner.renderSize = c.renderSize;
         ctrl.startLeftRightTwoMode();
         EXPECT_TRUE(ctrl._leftColorTipView->isVisibleTo(ctrl._playerView));
         // y-up bottom at 3/4 of 360 + 1 = 271; the holders are 20 high.
-        EXPECT_EQ(ctrl._leftColorTipView->pos(), QPoint(128, 360 - 271 - 20));
-        EXPECT_EQ(ctrl._rightColorTipView->pos(), QPoint(320 + 128, 360 - 271 - 20));
+        EXPECT_EQ(ctrl._leftColorTipView->pos(), QPoint(c.beforeX, 360 - 271 - 20));
+        EXPECT_EQ(ctrl._rightColorTipView->pos(), QPoint(c.afterX, 360 - 271 - 20));
     }
     EXPECT_EQ(ctrl._leftColorTipField->text(), "Before");
     EXPECT_EQ(ctrl._rightColorTipField->text(), "After");
