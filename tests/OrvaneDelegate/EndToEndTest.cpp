@@ -193,11 +193,12 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     }
     EXPECT_TRUE(drawn) << png.toStdString();
 
-    // A clip the engine cannot open: the failed-files alert shows, the old clip is released but
-    // the title keeps its name, and the tool goes on to open the next one.
+    // A clip the engine cannot open: the failed-files alert shows, the old clip is released and
+    // the title with it, and the tool goes on to open the next one.
     editor.write(("import " + broken + "\n").toUtf8());
     EXPECT_TRUE(waitForWindow(env, " ", out)) << out.all();
-    EXPECT_TRUE(windowShown(env, title));
+    EXPECT_TRUE(windowShown(env, "Vantrel Orvane Tool"));
+    EXPECT_FALSE(windowShown(env, title));
     const QString again = dir.path() + "/again.mp4";
     ASSERT_TRUE(QFile::copy(made, again));
     editor.write(("import " + again + "\n").toUtf8());
