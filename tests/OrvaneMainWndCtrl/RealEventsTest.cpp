@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "Modal/NRTimelineObject.h"
+#include "OrvaneMainWndCtrl/MainWndTestClip.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "Platform/SheetHost.h"
 #include "Tools/DrovikTextField.h"
@@ -31,7 +32,6 @@
 #include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "support/FakeSheetHost.h"
-#include "support/FrameCodedClip.h"
 
 namespace {
 
@@ -77,13 +77,7 @@ class RealEvents : public ::testing::Test {
             GTEST_SKIP() << "needs an X server with a window manager (xvfb-wm-run.sh)";
         // The real sheets: the import progress and the file panel as a user sees them.
         SheetHost::setCurrent(nullptr);
-        FrameCodedClip::Options options;
-        options.width = 320;
-        options.height = 180;
-        options.frames = 100;
-        options.rateNum = 25;
-        options.rateDen = 1;
-        const QString path = QString::fromStdString(FrameCodedClip::make(options));
+        const QString path = mainWindowTestClip();
         ASSERT_FALSE(path.isEmpty());
         ctrl.showWindow();
         ctrl.importLocalFiles({path});
@@ -102,6 +96,10 @@ class RealEvents : public ::testing::Test {
 
     NRBasePlayer& player() { return *ctrl._playCtrl->_player; }
     int frame() { return int(player().progress()); }
+    void seekTo(int f) {
+        player().seek(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == f; }, kWaitMs));
+    }
 
     OrvaneMainWndCtrl ctrl{QStringLiteral("OrvaneMainWndCtrl")};
     std::shared_ptr<NRTimelineObject> clip;
@@ -111,8 +109,7 @@ class RealEvents : public ::testing::Test {
 }  // namespace
 
 TEST_F(RealEvents, SpaceAfterACancelledImportOpensNoPanelAndRightStepsAFrame) {
-    player().seek(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == 10; }, kWaitMs));
+    seekTo(10);
 
     clickOn(ctrl._importBtn);
     ASSERT_TRUE(
@@ -136,8 +133,7 @@ TEST_F(RealEvents, SpaceAfterACancelledImportOpensNoPanelAndRightStepsAFrame) {
 TEST_F(RealEvents, UpButtonStepsTheClickedDurationField) {
     ctrl.clickSpeedTuning();
     SpeedViewController& speed = *ctrl._speedViewCtr;
-    player().seek(60);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == 60; }, kWaitMs));
+    seekTo(60);
     clickOn(speed._addFreezeFrameBtn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clip->freezeCount() == 1; }, kWaitMs));
     DrovikTimeViewController& duration = *speed.startTimeViewController;
@@ -161,8 +157,7 @@ TEST_F(RealEvents, UpButtonStepsTheClickedDurationField) {
 TEST_F(RealEvents, AClickOnAButtonKeepsTheTypedSpeed) {
     ctrl.clickSpeedTuning();
     SpeedViewController& speed = *ctrl._speedViewCtr;
-    player().seek(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == 10; }, kWaitMs));
+    seekTo(10);
     clickOn(speed._addMarkerBtn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clip->markInfoCount() == 1; }, kWaitMs));
     clickOn(speed._speedChkBtn);
