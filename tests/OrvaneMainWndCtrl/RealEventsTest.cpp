@@ -215,8 +215,12 @@ TEST_F(RealEvents, TheWheelOverPanelControlsScrollsThePanelAndChangesNothing) {
     auto speedPanel = [&] {
         ctrl.clickSpeedTuning();
         SpeedViewController& s = *ctrl._speedViewCtr;
-        if (clip->markInfoCount() == 0)
+        if (clip->markInfoCount() == 0) {
             s.addMarkerClick();
+            seekTo(60);
+            s.addFreezeFrameClick();
+            seekTo(0);
+        }
         s._speedChkBtn->setChecked(true);
         s.speedChkBtnClick();
         s._replayChkBtn->setChecked(true);
@@ -231,12 +235,20 @@ TEST_F(RealEvents, TheWheelOverPanelControlsScrollsThePanelAndChangesNothing) {
          sliderValue},
         {"lens profile", repair, [&] { return ctrl._repairViewCtr->_defishPopButton.data(); },
          popUpValue},
+        {"lens resolution", repair,
+         [&] { return ctrl._repairViewCtr->_defishResolutionPopButton.data(); }, popUpValue},
         {"3D LUT", colour, [&] { return ctrl._tuningColorController->_lut3DPupButton.data(); },
          popUpValue},
         {"speed", speedPanel, [&] { return ctrl._speedViewCtr->_speedAdjustSlider.data(); },
          sliderValue},
         {"replay count", speedPanel, [&] { return ctrl._speedViewCtr->_replayTimesPopBtn.data(); },
          popUpValue},
+        {"freeze frame type",
+         [&] {
+             speedPanel();
+             seekTo(60);  // on the freeze frame: its type can be chosen
+         },
+         [&] { return ctrl._speedViewCtr->_freezeApplyPopUpBtn.data(); }, popUpValue},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
