@@ -39,6 +39,10 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
   { echo "xvfb-wm-run: openbox did not take the screen" >&2; exit 1; }
 
 export ORVANE_WINDOW_MANAGER=openbox
+# In the background, so that a stop (ctest's time limit) ends the command and the servers too.
+"$@" &
+child=$!
+trap 'kill "$child" 2>/dev/null; exit 143' TERM INT
 status=0
-"$@" || status=$?
+wait "$child" || status=$?
 exit "$status"
