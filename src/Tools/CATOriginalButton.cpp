@@ -18,7 +18,8 @@ void CATOriginalButton::setImageNor(const QImage& image) {
 }
 
 void CATOriginalButton::mousePressEvent(QMouseEvent* event) {
-    if (!isEnabled()) {
+    // Only the primary button holds the button down.
+    if (!isEnabled() || event->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(event);
         return;
     }
@@ -29,7 +30,7 @@ void CATOriginalButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void CATOriginalButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (!isEnabled()) {
+    if (!isEnabled() || event->button() != Qt::LeftButton) {
         QLabel::mouseReleaseEvent(event);
         return;
     }

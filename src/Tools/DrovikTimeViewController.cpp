@@ -45,7 +45,13 @@ void DrovikTimeViewController::buildView() {
         field->setValidator(new QLNumberFormatter(field));
         field->setReadOnly(true);
         field->installEventFilter(this);
+        lastText_[size_t(i)] = field->text();
+        // A user's change is reported as edited before it is reported as changed, so the
+        // editing begins while lastText_ still holds the text from before it. The field is read
+        // rather than the signal's text, which is stale when the edit handler has cut it.
         connect(field, &QLineEdit::textEdited, this, [this, i] { textDidChange(i); });
+        connect(field, &QLineEdit::textChanged, this,
+                [this, i, field] { lastText_[size_t(i)] = field->text(); });
         fields_[size_t(i)] = field;
         x += w;
         if (i < 3) {
@@ -64,10 +70,8 @@ void DrovikTimeViewController::buildView() {
     upButton_->setAlternateImage(ControlArtwork::image("upButton_hot"));
     downButton_->setImage(ControlArtwork::image("downButton"));
     downButton_->setAlternateImage(ControlArtwork::image("downButton_hot"));
-    for (ImageButton* b : {upButton_, downButton_}) {
-        b->setFocusPolicy(Qt::NoFocus);
+    for (ImageButton* b : {upButton_, downButton_})
         b->setEnabled(false);
-    }
     upButton_->setGeometry(x + 8, 1, kButtonWidth, kButtonHeight);
     downButton_->setGeometry(x + 8, 1 + kButtonHeight, kButtonWidth, kButtonHeight);
     connect(upButton_, &QAbstractButton::clicked, this, [this] { clickAddTimeLenght(); });
@@ -223,6 +227,16 @@ void DrovikTimeViewController::clickSubTimeLenght() {
 void DrovikTimeViewController::textDidChange(int index) {
     DrovikTextField* f = fields_[size_t(index)];
     const auto field = DrovikTimeFields::Field(index);
+    if (editingField_ != index) {
+        const QString start = lastText_[size_t(index)];
+        // A text already over the limit (100 hours and more) cannot be edited.
+        if (!DrovikTimeFields::canBeginEditing(field, start)) {
+            f->setText(start);
+            return;
+        }
+        curEditingValue_ = start;
+        editingField_ = index;
+    }
     if (f->text().size() > DrovikTimeFields::lengthLimit(field))
         f->setText(DrovikTimeFields::cutToLimit(field, f->text()));
 }
@@ -287,16 +301,6 @@ bool DrovikTimeViewController::eventFilter(QObject* watched, QEvent* event) {
             return true;  // commands that do nothing here
         default:
             break;
-    }
-    // Typing (or Backspace) begins an editing: refused for a text already over the limit.
-    if (key->text().isEmpty() || key->matches(QKeySequence::SelectAll) ||
-        key->matches(QKeySequence::Copy))
-        return false;
-    if (editingField_ != index) {
-        if (!DrovikTimeFields::canBeginEditing(DrovikTimeFields::Field(index), field->text()))
-            return true;
-        curEditingValue_ = field->text();
-        editingField_ = index;
     }
     return false;
 }

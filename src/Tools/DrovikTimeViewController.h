@@ -85,6 +85,7 @@ class DrovikTimeViewController : public QObject {
     void readFields();
     void writeFields();
     void stepFocused(int64_t by);
+    // Any change the user made (typing, paste, drop, undo): the first one begins the editing.
     void textDidChange(int index);
     void endEditing(int index);
 
@@ -100,4 +101,6 @@ class DrovikTimeViewController : public QObject {
     bool isEditable_ = false;
     std::optional<QString> curEditingValue_;
     int editingField_ = -1;
+    // Each field's text as of its latest change, whoever made it: the start text of an editing.
+    std::array<QString, 4> lastText_{};
 };

@@ -6,7 +6,7 @@
 #include "Platform/YUpGeometry.h"
 #include "Tools/ImageStretchDrawing.h"
 
-ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
+ImageButton::ImageButton(QWidget* parent) : PointerControl<QAbstractButton>(parent) {
     titleFont_ = font();
     alternateTitleFont_ = font();
 }

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QRectF>
 
+#include "Tools/PointerControl.h"
+
 // The kit's button: a title and an alternate title, each with its colour and font, an image and
 // an alternate image. The alternate title and image show while the button is held down, or while
 // it is checked when it is checkable; a missing alternate falls back to the normal one. The image
 // is drawn centred at its own size (scaled down to fit when larger), the title centred over it.
 // Main thread.
-class ImageButton : public QAbstractButton {
+class ImageButton : public PointerControl<QAbstractButton> {
     Q_OBJECT
   public:
     explicit ImageButton(QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 
 #include "Tools/ImageStretchDrawing.h"
 
-QLCustomComboBoxCell::QLCustomComboBoxCell(QWidget* parent) : QComboBox(parent) {}
+QLCustomComboBoxCell::QLCustomComboBoxCell(QWidget* parent) : PointerControl<QComboBox>(parent) {}
 
 void QLCustomComboBoxCell::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QImage>
 
+#include "Tools/PointerControl.h"
+
 // A combo box with an optional image drawn over it, covering all but its last 4 points.
 // Main thread.
-class QLCustomComboBoxCell : public QComboBox {
+class QLCustomComboBoxCell : public PointerControl<QComboBox> {
     Q_OBJECT
   public:
     explicit QLCustomComboBoxCell(QWidget* parent = nullptr);

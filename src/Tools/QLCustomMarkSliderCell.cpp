@@ -35,6 +35,15 @@ QPointF QLCustomMarkSliderCell::knobOrigin(double x, const Metrics& m, const QSi
     return QPointF(x + nearest((m.knob.width() - image.width()) / 2), bottom - image.height());
 }
 
+QRectF QLCustomMarkSliderCell::drawnKnobRect() const {
+    if (knobNormalImage_.isNull())
+        return QLCustomSliderCell::drawnKnobRect();
+    const Metrics m = metrics();
+    const double x = snappedKnobX(m.knob, tickMarkRects(), isPressed());
+    const QSizeF size = imagePointSize(knobNormalImage_);
+    return QRectF(knobOrigin(x, m, size), size);
+}
+
 void QLCustomMarkSliderCell::drawKnob(QPainter& painter, const Metrics& m) {
     if (knobNormalImage_.isNull())
         return;

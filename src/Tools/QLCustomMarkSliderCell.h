@@ -18,6 +18,8 @@ class QLCustomMarkSliderCell : public QLCustomSliderCell {
     // vertically within the track rectangle.
     static QPointF knobOrigin(double x, const Metrics& m, const QSizeF& image);
 
+    QRectF drawnKnobRect() const override;
+
   protected:
     void drawKnob(QPainter& painter, const Metrics& m) override;
 

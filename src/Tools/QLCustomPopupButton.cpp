@@ -14,7 +14,7 @@ constexpr double kImageGap = 6;
 constexpr double kTitleWidthLess = 30;
 }  // namespace
 
-QLCustomPopupButton::QLCustomPopupButton(QWidget* parent) : QComboBox(parent) {}
+QLCustomPopupButton::QLCustomPopupButton(QWidget* parent) : PointerControl<QComboBox>(parent) {}
 
 void QLCustomPopupButton::setImage(const QImage& image) {
     image_ = image;

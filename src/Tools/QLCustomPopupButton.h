@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QImage>
 
+#include "Tools/PointerControl.h"
+
 // A pop-up button whose face is drawn from "popupbutton_nor" ("popupbutton_down" while its menu
 // is open) stretched three-part, with an optional leading image and the current title. The
 // control is flipped like the platform's: the geometry below is y-down. Main thread.
-class QLCustomPopupButton : public QComboBox {
+class QLCustomPopupButton : public PointerControl<QComboBox> {
     Q_OBJECT
   public:
     explicit QLCustomPopupButton(QWidget* parent = nullptr);

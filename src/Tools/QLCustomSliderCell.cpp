@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/YUpGeometry.h"
@@ -19,7 +20,7 @@ QLCustomSliderCell::QLCustomSliderCell(QWidget* parent)
     : QLCustomSliderCell(Qt::Horizontal, parent) {}
 
 QLCustomSliderCell::QLCustomSliderCell(Qt::Orientation orientation, QWidget* parent)
-    : QSlider(orientation, parent) {
+    : PointerControl<QSlider>(orientation, parent) {
     initDefaultParam();
 }
 
@@ -221,14 +222,76 @@ void QLCustomSliderCell::paintEvent(QPaintEvent*) {
     drawKnob(painter, m);
 }
 
+QRectF QLCustomSliderCell::drawnKnobRect() const {
+    const Metrics m = metrics();
+    const QImage& knob = isPressed_ ? knobFocusImage_ : knobNormalImage_;
+    if (knob.isNull())
+        return m.knob;
+    const QSizeF size = imagePointSize(knob);
+    const QPointF origin = orientation() == Qt::Horizontal ? horizontalKnobOrigin(m, size)
+                                                           : verticalKnobOrigin(m, size);
+    return QRectF(origin, size);
+}
+
+double QLCustomSliderCell::along(const QPointF& point) const {
+    return orientation() == Qt::Horizontal ? point.x() : point.y();
+}
+
+double QLCustomSliderCell::knobCentreAlong() const {
+    return along(metrics().knob.center());
+}
+
+QPointF QLCustomSliderCell::grabbedKnobCentre(const QPointF& pointer) const {
+    return orientation() == Qt::Horizontal ? pointer - QPointF(grabOffset_, 0)
+                                           : pointer - QPointF(0, grabOffset_);
+}
+
+int QLCustomSliderCell::valueAtKnobCentre(const QPointF& point) const {
+    // The inverse of the knob placement in metrics(): the knob's centre travels over the track
+    // less one knob, bottom to top for a vertical slider.
+    const Metrics m = metrics();
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const double travel = (horizontal ? m.track.width() : m.track.height()) - kKnobWidth;
+    if (travel <= 0)
+        return minimum();
+    const double start = (horizontal ? m.track.x() : m.track.y()) + kKnobWidth / 2;
+    double pos = std::clamp((along(point) - start) / travel, 0.0, 1.0);
+    if (!horizontal)
+        pos = 1.0 - pos;
+    const double span = double(maximum()) - double(minimum());
+    return int(std::lround(minimum() + pos * span));
+}
+
 void QLCustomSliderCell::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || maximum() == minimum()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPointF point = event->position();
+    grabOffset_ = drawnKnobRect().contains(point) ? along(point) - knobCentreAlong() : 0;
     isPressed_ = true;
-    QSlider::mousePressEvent(event);
+    setSliderDown(true);
+    setSliderPosition(valueAtKnobCentre(grabbedKnobCentre(point)));
     update();
 }
 
+void QLCustomSliderCell::mouseMoveEvent(QMouseEvent* event) {
+    if (!isSliderDown()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    setSliderPosition(valueAtKnobCentre(grabbedKnobCentre(event->position())));
+}
+
 void QLCustomSliderCell::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isSliderDown()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     isPressed_ = false;
-    QSlider::mouseReleaseEvent(event);
+    setSliderDown(false);
     update();
 }

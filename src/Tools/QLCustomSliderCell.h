@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "Tools/ImageStretchDrawing.h"
+#include "Tools/PointerControl.h"
 
 // A slider drawn from images: a track stretched three-part, a filled track from the track's start
 // to the knob's centre, and a knob (its own image while pressed). The control is flipped, like
 // the platform's sliders: the geometry below is in the widget's y-down coordinates, and source
 // rectangles are in the image's own y-down pixels. Main thread.
-class QLCustomSliderCell : public QSlider {
+class QLCustomSliderCell : public PointerControl<QSlider> {
     Q_OBJECT
   public:
     // The platform's knob width at the small control size (the knob rectangle's width).
@@ -50,6 +51,11 @@ class QLCustomSliderCell : public QSlider {
 
     bool isPressed() const { return isPressed_; }
     Metrics metrics() const;
+    // The knob as drawn (y-down): the knob image where the drawing puts it, or the knob
+    // rectangle without an image. A press inside it drags the knob from where it stands.
+    virtual QRectF drawnKnobRect() const;
+    // The value whose knob centre stands at `point` along the slider's axis, within the range.
+    int valueAtKnobCentre(const QPointF& point) const;
     std::vector<QRectF> tickMarkRects() const;
 
     // --- pure geometry (y-down) ---
@@ -77,7 +83,10 @@ class QLCustomSliderCell : public QSlider {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // The primary button only: a press on the track jumps the knob to the pointer, a press on
+    // the drawn knob keeps it; either way the knob then follows the drag until the release.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
     void drawBar(QPainter& painter, const Metrics& m);
@@ -94,6 +103,14 @@ class QLCustomSliderCell : public QSlider {
   private:
     void initDefaultParam();
 
+    double along(const QPointF& point) const;
+    double knobCentreAlong() const;
+    // Where the knob's centre goes for the pointer at `pointer` during a drag.
+    QPointF grabbedKnobCentre(const QPointF& pointer) const;
+
     bool isPressed_ = false;
+    // The pointer's position along the axis less the knob centre's, fixed at the press, so that a
+    // knob taken off its centre does not jump.
+    double grabOffset_ = 0;
     int numberOfTickMarks_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+#include <memory>
 
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
@@ -33,6 +34,8 @@ FolderAlertRunner& alertRunner() {
 
 // The folder panel through the sheet host. With a window it is a sheet, and this waits for it in
 // a modal run that the sheet's completion stops; without one the host runs it modally itself.
+// The completion owns what it writes: when something else ends the wait, this returns nothing and
+// a completion arriving later touches only its own state.
 std::optional<QString> runFolderPanel(const std::optional<QString>& start, QWidget* sheet) {
     SheetHost::OpenPanelOptions options;
     options.canChooseFiles = false;
@@ -41,26 +44,32 @@ std::optional<QString> runFolderPanel(const std::optional<QString>& start, QWidg
     options.canCreateDirectories = true;
     if (start)
         options.directory = *start;
-    std::optional<QString> result;
-    bool ended = false;
-    bool waiting = false;
-    QPointer<QWidget> panel;
-    panel = SheetHost::current().beginOpenPanel(
-        sheet, options,
-        [&result, &ended, &waiting, &panel](int response, const QStringList& paths) {
-            ended = true;
+    struct Wait {
+        std::optional<QString> result;
+        bool ended = false;
+        bool waiting = false;
+        QPointer<QWidget> panel;
+    };
+    const auto wait = std::make_shared<Wait>();
+    wait->panel = SheetHost::current().beginOpenPanel(
+        sheet, options, [wait](int response, const QStringList& paths) {
+            if (wait->ended)
+                return;
+            wait->ended = true;
             // Only the run this function waits in; never an outer one.
-            if (waiting && panel && ModalRunner::current().modalWindow() == panel)
+            if (wait->waiting && wait->panel && ModalRunner::current().modalWindow() == wait->panel)
                 ModalRunner::current().stopModal();
             if (response == SheetHost::kOKButton && !paths.isEmpty())
-                result = paths.first();
+                wait->result = paths.first();
         });
-    if (!ended && panel) {
-        waiting = true;
-        ModalRunner::current().runModalForWindow(panel);
-        waiting = false;
+    if (!wait->ended && wait->panel) {
+        wait->waiting = true;
+        ModalRunner::current().runModalForWindow(wait->panel);
+        wait->waiting = false;
     }
-    return result;
+    // Ended some other way: a completion after this point changes nothing for the caller.
+    wait->ended = true;
+    return wait->result;
 }
 
 void runAlert(const QString& message, const QString& informative) {

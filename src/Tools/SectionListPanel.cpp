@@ -43,6 +43,8 @@ SectionList makeSectionList(QWidget* view, const QString& name, QObject* filter,
     made.scrollArea = new QScrollArea(view);
     made.scrollArea->setFrameShape(QFrame::NoFrame);
     made.scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Like the controls in it, the area takes no focus from a click on them.
+    made.scrollArea->setFocusPolicy(Qt::NoFocus);
     made.scrollArea->setGeometry(view->rect());
     made.scrollArea->viewport()->installEventFilter(filter);
     made.list = new TabSelectView;

@@ -8,7 +8,7 @@
 
 StateImageButton::StateImageButton(QWidget* parent, const QString& onImageName,
                                    const QString& offImageName, QStyle::PrimitiveElement fallback)
-    : QAbstractButton(parent),
+    : PointerControl<QAbstractButton>(parent),
       onImage_(ControlArtwork::image(onImageName)),
       offImage_(ControlArtwork::image(offImageName)),
       fallback_(fallback) {

@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QStyle>
 
+#include "Tools/PointerControl.h"
+
 // The common ground of the image-drawn check box and radio button: a checkable button drawn from
 // two images, the on image while checked and the off image otherwise. When either image is
 // missing it draws the platform's own indicator. The indicator sits in the first
 // kIndicatorZoneWidth points, the title after it. Setting an image does not repaint. Main thread.
-class StateImageButton : public QAbstractButton {
+class StateImageButton : public PointerControl<QAbstractButton> {
     Q_OBJECT
   public:
     // The width of the indicator's area, before the title.

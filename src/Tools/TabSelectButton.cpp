@@ -4,7 +4,7 @@
 #include <QPainter>
 
 TabSelectButton::TabSelectButton(QWidget* parent)
-    : QAbstractButton(parent), cell_(std::make_unique<PIPTriangleButtonCell>()) {}
+    : PointerControl<QAbstractButton>(parent), cell_(std::make_unique<PIPTriangleButtonCell>()) {}
 
 TabSelectButton::~TabSelectButton() = default;
 
@@ -27,9 +27,9 @@ void TabSelectButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(),
                      backgroundColor_.isValid() ? backgroundColor_ : kDefaultBackgroundColor);
-    // The split line runs along the bottom edge (minimum y in y-up terms).
+    // The split line runs along the top edge: the header is flipped, so its minimum y is the top.
     painter.setPen(QPen(splitLineColor_.isValid() ? splitLineColor_ : kDefaultSplitLineColor, 1));
-    painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
     if (cell_)
         cell_->draw(painter, QRectF(rect()), font());
 }

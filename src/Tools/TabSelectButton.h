@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "Tools/PIPTriangleButtonCell.h"
+#include "Tools/PointerControl.h"
 
-// A section header: background fill, a split line along its bottom edge, then its cell's
+// A section header: background fill, a split line along its top edge, then its cell's
 // triangle and title. Main thread.
-class TabSelectButton : public QAbstractButton {
+class TabSelectButton : public PointerControl<QAbstractButton> {
     Q_OBJECT
   public:
     static inline const QColor kDefaultBackgroundColor{234, 234, 234};

@@ -201,7 +201,6 @@ void TabSelectView::rebuild() {
                 cell->btnOrigin = kTriangleOrigin;
                 cell->bExpanded = isExpanded(i);
                 header->setCell(std::move(cell));
-                header->setFocusPolicy(Qt::NoFocus);
                 connect(header, &QAbstractButton::clicked, this,
                         [this, header] { clickExpandListBtn(header); });
                 watchForHover(header);
@@ -209,7 +208,6 @@ void TabSelectView::rebuild() {
                     auto* box = new TabCheckButtom(header);
                     box->setGeometry(kCheckBoxFrame.toRect());
                     box->setText(dataSource_->checkBoxTitle(this, i).value_or(QString()));
-                    box->setFocusPolicy(Qt::NoFocus);
                     connect(box, &QAbstractButton::clicked, this,
                             [this, box] { clickEnable(box); });
                     const int state = dataSource_->checkBoxState(this, i).value_or(1);

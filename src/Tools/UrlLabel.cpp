@@ -60,11 +60,15 @@ void UrlLabel::paintEvent(QPaintEvent*) {
 }
 
 void UrlLabel::mousePressEvent(QMouseEvent* event) {
-    event->accept();
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (!rect().contains(event->position().toPoint()))
+    // Only a click of the primary button follows the link.
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
     if (linkClickedHandler) {
         linkClickedHandler(this);

@@ -12,6 +12,7 @@
 #include "Modal/NRFreezeObject.h"
 #include "Modal/NRMarkInfoObject.h"
 #include "Modal/NRTimelineObject.h"
+#include "OrvaneMainWndCtrl/MainWndTestClip.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLCustomCheckboxCell.h"
@@ -20,7 +21,6 @@
 #include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "ViewController/SpeedViewCtrl/SpeedViewController.h"
-#include "support/FrameCodedClip.h"
 
 namespace {
 
@@ -30,13 +30,7 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons butt
 }
 
 TEST(MainWndSpeedEdit, MarkSpeedReplayDragFreezeAndDeleteReachTheClip) {
-    FrameCodedClip::Options options;
-    options.width = 320;
-    options.height = 180;
-    options.frames = 100;
-    options.rateNum = 25;
-    options.rateDen = 1;
-    const QString path = QString::fromStdString(FrameCodedClip::make(options));
+    const QString path = mainWindowTestClip();
     ASSERT_FALSE(path.isEmpty());
 
     OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
+#include <functional>
 
 #include "Tools/DrovikTextField.h"
 #include "Tools/DrovikTimeViewController.h"
@@ -129,6 +131,65 @@ TEST_F(TimeControlTest, TypingPadsCutsAndRestoresOutOfRange) {
     focus(c.frameTextField());
     QTest::keyClicks(c.frameTextField(), "1234");
     EXPECT_EQ(c.frameTextField()->text(), "123");
+}
+
+TEST_F(TimeControlTest, EditsWithoutAKeyAreCheckedAndPaddedToo) {
+    // Each change comes without a key press; the focus then moves to the next field.
+    struct Case {
+        const char* name;
+        std::function<void(DrovikTextField*)> edit;
+        QString shown;  // the seconds field after the focus moved on
+    };
+    const std::vector<Case> cases = {
+        {"paste in range",
+         [](DrovikTextField* f) {
+             QApplication::clipboard()->setText("7");
+             f->selectAll();
+             f->paste();
+         },
+         "07"},
+        {"paste out of range",
+         [](DrovikTextField* f) {
+             QApplication::clipboard()->setText("59");
+             f->selectAll();
+             f->paste();
+         },
+         "05"},
+        {"drop-like insert out of range",
+         [](DrovikTextField* f) {
+             f->selectAll();
+             f->insert("50");
+         },
+         "05"},
+        {"undo back to one digit",
+         [](DrovikTextField* f) {
+             f->selectAll();
+             f->insert("9");
+             f->selectAll();
+             f->insert("8");
+             f->undo();
+         },
+         "09"},
+    };
+    owner.max = 100000;  // 00:01:40
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.setSegmentTime(65000);  // 00:01:05:00
+        DrovikTextField* s = c.secondTextField();
+        focus(s);
+        const int ended = owner.ended;
+        k.edit(s);
+        focus(c.frameTextField());
+        EXPECT_EQ(s->text(), k.shown);
+        EXPECT_EQ(owner.ended, ended + 1);
+        EXPECT_LE(c.getTimefromTextField(), owner.max);
+    }
+    // A field already over its limit takes no edit, however it comes.
+    c.hourTextField()->setText("100");
+    focus(c.hourTextField());
+    c.hourTextField()->selectAll();
+    c.hourTextField()->insert("1");
+    EXPECT_EQ(c.hourTextField()->text(), "100");
 }
 
 TEST_F(TimeControlTest, EditorSwitchRecoloursOnlyOnChange) {

@@ -10,6 +10,7 @@
 #include "Tools/CommonFuncButtons.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLUsefulFunctions.h"
+#include "support/FakeModalRunner.h"
 #include "support/FakeSheetHost.h"
 
 TEST(QLUsefulFunctions, ButtonTitleColoursAndFonts) {
@@ -159,4 +160,54 @@ TEST(RepickFolderDefaults, PanelAndAlertGoThroughTheSheetHost) {
     sheets->panelAnswer = std::make_pair(SheetHost::kCancelButton, QStringList{});
     EXPECT_EQ(repickFolder(std::nullopt, QString("/fallback"), nullptr), QString("/fallback"));
     EXPECT_EQ(sheets->panels.back().parent, nullptr);
+}
+
+namespace {
+
+// The panel stays up until the test answers it: its completion is kept for later.
+class HeldPanelHost final : public SheetHost {
+  public:
+    bool beginSheet(QWidget* s, QWidget* p, EndHandler h) override {
+        return books.beginSheet(s, p, std::move(h));
+    }
+    void endSheet(QWidget* s, int code) override { books.endSheet(s, code); }
+    QWidget* attachedSheet(QWidget* p) const override { return books.attachedSheet(p); }
+    QWidget* sheetParent(QWidget* s) const override { return books.sheetParent(s); }
+    QWidget* beginOpenPanel(QWidget*, const OpenPanelOptions&, OpenPanelHandler h) override {
+        held = std::move(h);
+        return &panel;
+    }
+    QWidget* beginAlert(QWidget* p, const AlertOptions& o, EndHandler h) override {
+        return books.beginAlert(p, o, std::move(h));
+    }
+    int runAlert(const AlertOptions& o) override { return books.runAlert(o); }
+    void setAlertInformativeText(QWidget* a, const QString& t) override {
+        books.setAlertInformativeText(a, t);
+    }
+
+    FakeSheetHost books;
+    QWidget panel;
+    OpenPanelHandler held;
+};
+
+}  // namespace
+
+TEST(RepickFolderDefaults, ACompletionAfterTheWaitWasEndedElsewhereChangesNothing) {
+    auto sheets = std::make_shared<HeldPanelHost>();
+    auto runner = std::make_shared<FakeModalRunner>();  // its runs end at once, aborted
+    SheetHost::setCurrent(sheets);
+    ModalRunner::setCurrent(runner);
+    setRepickFolderRunners({}, {});
+    QWidget window;
+    EXPECT_EQ(repickFolder(QString("/tmp"), std::nullopt, &window), std::nullopt);
+    ASSERT_EQ(runner->runs, std::vector<QWidget*>{&sheets->panel});
+    ASSERT_TRUE(sheets->held);
+
+    // The sheet ends while another run is up: that run goes on, nothing is answered.
+    QWidget other;
+    runner->onRun = [&](QWidget*) { sheets->held(SheetHost::kOKButton, {"/tmp"}); };
+    runner->runModalForWindow(&other);
+    EXPECT_TRUE(runner->stops.empty());
+    SheetHost::setCurrent(nullptr);
+    ModalRunner::setCurrent(nullptr);
 }

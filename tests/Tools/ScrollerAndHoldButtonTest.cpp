@@ -84,6 +84,14 @@ TEST(CATOriginalButton, PressLeaveAndReleaseActions) {
     sendMouse(&button, QEvent::MouseButtonRelease, {60, 15}, Qt::NoButton);
     EXPECT_EQ(actions, (std::vector<std::string>{"down", "up", "up"}));
 
+    // Only the primary button holds it down.
+    for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(&button, other, {}, QPoint(10, 10));
+        EXPECT_EQ(button.shownImage(), normal);
+        QTest::mouseRelease(&button, other, {}, QPoint(10, 10));
+    }
+    EXPECT_EQ(actions.size(), 3u);
+
     // Leaving while released does nothing; a disabled button takes no click.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &leave);

@@ -94,6 +94,9 @@ TEST(UrlLabel, HandlerFirstThenOpener) {
     EXPECT_TRUE(opened.empty());
 
     label.linkClickedHandler = nullptr;
+    QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseClick(&label, Qt::MiddleButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(opened.empty()) << "only the primary button follows the link";
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://support.example.org/help"));

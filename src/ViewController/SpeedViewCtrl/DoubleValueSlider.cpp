@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-DoubleValueSlider::DoubleValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+DoubleValueSlider::DoubleValueSlider(QWidget* parent)
+    : PointerControl<QSlider>(Qt::Horizontal, parent) {
     setRange(0, kSteps);
     setSingleStep(kSteps / 100);
     setPageStep(kSteps / 10);

@@ -2,11 +2,13 @@
 
 #include <QSlider>
 
+#include "Tools/PointerControl.h"
+
 // A horizontal slider whose value is a double kept exactly as set: the knob stands at the
 // nearest of kSteps positions, but reading the value answers what was set, so setting a value
 // and reading it back never moves it to a step. A user move sets the value from the knob's
 // position and emits `action`. Values are limited to the range. Main thread.
-class DoubleValueSlider : public QSlider {
+class DoubleValueSlider : public PointerControl<QSlider> {
     Q_OBJECT
   public:
     static constexpr int kSteps = 2000;

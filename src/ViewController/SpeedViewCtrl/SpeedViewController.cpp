@@ -169,10 +169,6 @@ void SpeedViewController::buildView() {
     _reverseChkBtn->setGeometry(30, 162, 140, 20);
     _reverseMatrix = new RadioMatrix(QStringList{QString(), QString()}, s);
     _reverseMatrix->setGeometry(48, 186, 200, 2 * RadioMatrix::kRowHeight);
-    for (QWidget* w :
-         {static_cast<QWidget*>(_addMarkerBtn), static_cast<QWidget*>(_deleteMarkerBtn),
-          static_cast<QWidget*>(_increaseSpeedBtn), static_cast<QWidget*>(_reduceSpeedBtn)})
-        w->setFocusPolicy(Qt::NoFocus);
 
     // Freeze Frame section.
     freezeContent_ = std::make_unique<QLBackgroundView>();
@@ -191,9 +187,6 @@ void SpeedViewController::buildView() {
     _freezeApplyLabel->setGeometry(14, 86, 72, 22);
     _freezeApplyPopUpBtn = new QLCustomPopupButton(f);
     _freezeApplyPopUpBtn->setGeometry(90, 86, 110, 22);
-    for (QWidget* w :
-         {static_cast<QWidget*>(_addFreezeFrameBtn), static_cast<QWidget*>(_deleteFreezeFrameBtn)})
-        w->setFocusPolicy(Qt::NoFocus);
     for (QLabel* label :
          {_replayTimesLabel.data(), _durationLabel.data(), _freezeApplyLabel.data()})
         label->setFont(systemFont(kLabelTextSize));

@@ -161,7 +161,6 @@ void TuningColorController::buildView() {
     _afterAndBeforeButton->hide();
     _resetButton = new ImageButton(view_);
     _resetButton->setGeometry(kResetX, kHeaderButtonY, kHeaderButtonSize, kHeaderButtonSize);
-    _resetButton->setFocusPolicy(Qt::NoFocus);
     _resetButton->hide();
 
     // "3D LUT".
@@ -172,7 +171,6 @@ void TuningColorController::buildView() {
     _lut3DPupButton->setGeometry(14, 14, 250, 22);
     _delete3DLutButton = new ImageButton(_lut3DView);
     _delete3DLutButton->setGeometry(274, 12, 26, 26);
-    _delete3DLutButton->setFocusPolicy(Qt::NoFocus);
 
     connect(_resetButton, &QAbstractButton::clicked, this, [this] { clickResetAllColorParams(); });
     connect(_lut3DPupButton, &QComboBox::activated, this,
