@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -189,6 +190,7 @@ KestMovieWriter::~KestMovieWriter() = default;
 std::unique_ptr<KestMovieWriter> KestMovieWriter::open(const std::string& path,
                                                        const KestMovieSettings& settings,
                                                        std::string* error) {
+    applyLogLevel();
     std::unique_ptr<KestMovieWriter> w(new KestMovieWriter());
     Impl& d = *w->d;
     d.settings = settings;

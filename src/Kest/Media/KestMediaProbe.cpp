@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "Kest/Media/KestFFmpeg.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Media/KestLocalInput.h"
 #include "Kest/Media/KestMp4SampleTable.h"
 
@@ -229,6 +230,7 @@ void KestMediaProbe::reportMissingPictures() const {
 }
 
 std::shared_ptr<const KestMediaProbe> KestMediaProbe::open(const std::string& path) {
+    kest::applyLogLevel();
     const std::optional<std::string> abs = localFilePath(path);
     if (!abs)
         return nullptr;

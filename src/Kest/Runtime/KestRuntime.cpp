@@ -1,6 +1,11 @@
 #include "Kest/Runtime/KestRuntime.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -264,6 +269,7 @@ HRESULT SetCOMProfile(const char* utf8Path) {
 }
 
 void QLLogInit(int32_t toFile, int32_t verbose, int32_t reserved1, int32_t reserved2) {
+    kest::applyLogLevel();
     std::lock_guard lock(g_settingsMutex);
     g_settings.logInitialised = true;
     g_settings.logArgs[0] = toFile;
@@ -316,6 +322,15 @@ std::wstring directory(int32_t type) {
 void resetRuntimeSettingsForTesting() {
     std::lock_guard lock(g_settingsMutex);
     g_settings = RuntimeSettings();
+}
+
+bool fullLogRequested(const char* value) {
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+void applyLogLevel() {
+    av_log_set_level(fullLogRequested(std::getenv("ORVANE_FULL_LOG")) ? AV_LOG_VERBOSE
+                                                                       : AV_LOG_WARNING);
 }
 
 }  // namespace kest

@@ -120,4 +120,12 @@ RuntimeSettings runtimeSettings();
 std::wstring directory(int32_t type);
 // Tests: forgets every recorded value (the class registry stays).
 void resetRuntimeSettingsForTesting();
+
+// FFmpeg's and its codecs' log: warnings and errors only, unless the environment variable
+// ORVANE_FULL_LOG asks for everything (any value but empty or "0"), when the libraries' info and
+// verbose lines (the encoder's option dump among them) show too. The engine's own lines show in
+// either case. The engine sets it whenever it opens media, over the libraries' own default (info).
+void applyLogLevel();
+// Whether a value of ORVANE_FULL_LOG (null when unset) asks for the full log.
+bool fullLogRequested(const char* value);
 }  // namespace kest

@@ -15,6 +15,10 @@
 #include <fstream>
 #include <mutex>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Factory/KestFactory.h"
 #include "Kest/Factory/KestTimeline.h"
@@ -23,6 +27,7 @@
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/IKestMarkBook.h"
 #include "Kest/Runtime/KestOutputFiles.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -287,6 +292,28 @@ TEST(KestMediaEncoder, TheFinishedFileHasTheModeOfANewFile) {
         ASSERT_EQ(::stat(output.toStdString().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     }
+}
+
+// The libraries' info lines (the encoder's option dump among them) stay off standard error unless
+// ORVANE_FULL_LOG asks for them.
+TEST(KestMediaEncoder, AnExportIsQuietUnlessTheFullLogIsAskedFor) {
+    for (const auto& [value, full] : std::initializer_list<std::pair<const char*, bool>>{
+             {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}}) {
+        EXPECT_EQ(kest::fullLogRequested(value), full) << (value ? value : "unset");
+    }
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    TempDir dir;
+    auto encoder = newEncoder();
+    Reports reports;
+    configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+    av_log_set_level(AV_LOG_INFO);  // the libraries' own default, which other tests lower
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, dir.file("out.mp4")));
+    const int32_t end = reports.waitForEnd();
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(end, KestEncoderState_Completed);
+    EXPECT_EQ(written.find("libx264"), std::string::npos) << written;
 }
 
 // Camera clips whose pictures are not numbered by plain times, or stored turned: each exported
