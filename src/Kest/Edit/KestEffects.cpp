@@ -482,6 +482,21 @@ void KestEffects::configure(const KestEffectSettings& settings) {
     d->motion = settings.motion;
 }
 
+std::unique_ptr<KestEffects> KestEffects::sameSettings() const {
+    auto copy = std::make_unique<KestEffects>();
+    Impl& to = *copy->d;
+    std::lock_guard lock(d->mutex);
+    to.repair = d->repair;
+    to.light = d->light;
+    to.renderMode = d->renderMode;
+    to.lens = d->lens;
+    to.lut = d->lut;
+    to.lutPath = d->lutPath;
+    to.motion = d->motion;
+    to.rowThreads = d->rowThreads;
+    return copy;
+}
+
 KestRepairValues KestEffects::repair() const {
     std::lock_guard lock(d->mutex);
     return d->repair;
