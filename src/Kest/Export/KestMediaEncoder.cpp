@@ -209,9 +209,10 @@ class KestMediaEncoder::Job {
         // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
         KestRendererOptions videoOptions = rendererOptions(std::max(2, cores / 2));
         videoOptions.callerAppliesEffects = true;
-        // An analysis pass means stabilisation, which renders RGBA: the renderer takes that form
-        // now and its snapshot stays the one taken here (the analysis reaches only the workers).
-        if (analysing_)
+        // An analysis pass means stabilisation, which renders RGBA (at a level above 0): the
+        // renderer takes that form now and its snapshot stays the one taken here (the analysis
+        // reaches only the workers).
+        if (analysing_ && effects_.repair.stabilizationLevel > 0)
             videoOptions.pixelFormat = KestPixelFormat::Rgba;
         videoRenderer_ = std::make_unique<KestRenderer>(state_, videoOptions);
         KestRendererOptions audioOptions = rendererOptions(1);
