@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,6 +126,16 @@ void forRowBands(int rows, int width, int threads, const Fn& fn) {
     fn(0, rows / bands);
     for (std::thread& t : helpers)
         t.join();
+}
+
+// Graph builds still to fail (KestEffects::failGraphBuildsForTesting).
+std::atomic<int> graphBuildsToFail{0};
+
+bool takeGraphBuildFailure() {
+    int left = graphBuildsToFail.load();
+    while (left > 0 && !graphBuildsToFail.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
 }
 
 struct InOutDeleter {
@@ -272,6 +283,11 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     graph.reset();
     source = sink = nullptr;
     graphDescription.clear();
+    if (takeGraphBuildFailure()) {
+        std::fprintf(stderr, "[Kest] effects graph \"%s\" failed: a failure for tests\n",
+                     description.c_str());
+        return false;
+    }
     CNumericLocale cLocale;
     FilterGraphPtr g(avfilter_graph_alloc());
     if (!g)
@@ -565,6 +581,10 @@ bool KestEffects::isNeutral() const {
 void KestEffects::setRowThreads(int threads) {
     std::lock_guard lock(d->mutex);
     d->rowThreads = threads > 0 ? threads : defaultRowThreads();
+}
+
+void KestEffects::failGraphBuildsForTesting(int count) {
+    graphBuildsToFail.store(std::max(0, count));
 }
 
 int KestEffects::graphBuildCount() const {

@@ -147,6 +147,9 @@ class KestEffects {
 
     // How many times a filter graph was built (diagnostics and tests).
     int graphBuildCount() const;
+    // Tests: the next `count` graph builds of any instance fail, as when the process has no
+    // thread or memory to spare for one.
+    static void failGraphBuildsForTesting(int count);
 
   private:
     struct Impl;

@@ -493,20 +493,28 @@ class KestMediaEncoder::Job {
         while (pictures_[size_t(worker)]->pop(&item)) {
             FramePtr frame;
             if (effectsOn_) {
-                if (!fx) {
-                    fx = startEffects_->sameSettings();
-                    fx->setRowThreads(rowThreads_);
+                // A graph that failed (no thread or memory for it at that moment) is built once
+                // more on a fresh copy; a picture without its effects never reaches the file, so
+                // the frames do not depend on the machine's load.
+                KestVideoFramePtr edited;
+                bool applied = false;
+                for (int attempt = 0; attempt < 2 && !applied; ++attempt) {
+                    if (!fx || attempt > 0) {
+                        fx = startEffects_->sameSettings();
+                        fx->setRowThreads(rowThreads_);
+                    }
+                    if (item.frame) {
+                        edited = item.frame;
+                        applied = fx->apply(edited);
+                    } else {
+                        work = *item.picture;
+                        applied = fx->apply(work, item.sourceFrame);
+                    }
                 }
-                // A graph failure leaves the picture unprocessed, as on the render thread.
-                if (item.frame) {
-                    KestVideoFramePtr edited = item.frame;
-                    fx->apply(edited);
-                    frame = encoderFrame(nullptr, edited, pool);
-                } else {
-                    work = *item.picture;
-                    fx->apply(work, item.sourceFrame);
-                    frame = encoderFrame(&work, nullptr, pool);
-                }
+                if (!applied)
+                    return fail("the effects failed on output frame " + std::to_string(item.index));
+                frame = item.frame ? encoderFrame(nullptr, edited, pool)
+                                   : encoderFrame(&work, nullptr, pool);
             } else {
                 frame = encoderFrame(item, pool);
             }

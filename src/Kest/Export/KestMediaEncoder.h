@@ -28,7 +28,9 @@
 // each on its own copy of the effects as Start read them, lens template and LUT table included
 // (they keep nothing from frame to frame, so the pixels are those of one instance going through
 // the frames in order; edits and file changes after Start reach none of them, nor does the
-// renderer take a new snapshot after the analysis pass), and put the pictures into reused 4:2:0
+// renderer take a new snapshot after the analysis pass; a filter graph that cannot be built is
+// tried once more on a fresh copy, then fails the encoding rather than write a frame without
+// its effects), and put the pictures into reused 4:2:0
 // frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
 // the frames back in order and adds the audio, rendered a second at a time, and the writer thread
 // encodes and muxes (KestMovieWriter). The file is written under a temporary name beside the output

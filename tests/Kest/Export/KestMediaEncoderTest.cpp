@@ -550,6 +550,55 @@ TEST(KestMediaEncoder, ChangesDuringTheAnalysisPassReachNoFrame) {
         EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
 }
 
+// A filter graph that cannot be built for a moment (the process out of threads or memory) is
+// built again, so the frames stay those of one worker; effects that keep failing fail the
+// export instead of leaving their frames out.
+TEST(KestMediaEncoder, AGraphThatCannotBeBuiltIsBuiltAgainOrFailsTheExport) {
+    TempDir files;
+    const std::string lens = files.file("w.lens").toStdString();
+    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    t.state->editEffects([&](kest::KestEffectSettings& e) {
+        e.repair.lensEnabled = true;
+        e.repair.lensTemplatePath = lens;
+        e.repair.denoiseEnabled = true;
+        e.lightRoom.vignette = 40;
+        return 0;
+    });
+    struct Run {
+        int workers;
+        int failingBuilds;
+        int32_t end;
+    };
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> outputs[2];
+    const Run runs[] = {{1, 0, KestEncoderState_Completed},
+                        {3, 1, KestEncoderState_Completed},
+                        {3, 1000, KestEncoderState_Failed}};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const QString output = dir.file(QString("run%1.mp4").arg(run));
+        auto encoder = newEncoder();
+        encoder->setWorkers(runs[run].workers);
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        kest::KestEffects::failGraphBuildsForTesting(runs[run].failingBuilds);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        const int32_t end = reports.waitForEnd();
+        kest::KestEffects::failGraphBuildsForTesting(0);
+        ASSERT_EQ(end, runs[run].end);
+        if (end == KestEncoderState_Failed) {
+            EXPECT_FALSE(QFileInfo::exists(output));
+            continue;
+        }
+        outputs[run] = framesOf(output, 60);
+        ASSERT_EQ(outputs[run].size(), 60u);
+    }
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
+}
+
 TEST(KestMediaEncoder, AnUnwritableFolderFailsAndLeavesNoFile) {
     Timeline t = open(sixtyFrames());
     ASSERT_TRUE(t.state);
