@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,6 +126,16 @@ void forRowBands(int rows, int width, int threads, const Fn& fn) {
     fn(0, rows / bands);
     for (std::thread& t : helpers)
         t.join();
+}
+
+// Graph builds still to fail (KestEffects::failGraphBuildsForTesting).
+std::atomic<int> graphBuildsToFail{0};
+
+bool takeGraphBuildFailure() {
+    int left = graphBuildsToFail.load();
+    while (left > 0 && !graphBuildsToFail.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
 }
 
 struct InOutDeleter {
@@ -272,6 +283,11 @@ bool KestEffects::Impl::buildGraph(const std::string& description, int width, in
     graph.reset();
     source = sink = nullptr;
     graphDescription.clear();
+    if (takeGraphBuildFailure()) {
+        std::fprintf(stderr, "[Kest] effects graph \"%s\" failed: a failure for tests\n",
+                     description.c_str());
+        return false;
+    }
     CNumericLocale cLocale;
     FilterGraphPtr g(avfilter_graph_alloc());
     if (!g)
@@ -482,6 +498,21 @@ void KestEffects::configure(const KestEffectSettings& settings) {
     d->motion = settings.motion;
 }
 
+std::unique_ptr<KestEffects> KestEffects::sameSettings() const {
+    auto copy = std::make_unique<KestEffects>();
+    Impl& to = *copy->d;
+    std::lock_guard lock(d->mutex);
+    to.repair = d->repair;
+    to.light = d->light;
+    to.renderMode = d->renderMode;
+    to.lens = d->lens;
+    to.lut = d->lut;
+    to.lutPath = d->lutPath;
+    to.motion = d->motion;
+    to.rowThreads = d->rowThreads;
+    return copy;
+}
+
 KestRepairValues KestEffects::repair() const {
     std::lock_guard lock(d->mutex);
     return d->repair;
@@ -550,6 +581,10 @@ bool KestEffects::isNeutral() const {
 void KestEffects::setRowThreads(int threads) {
     std::lock_guard lock(d->mutex);
     d->rowThreads = threads > 0 ? threads : defaultRowThreads();
+}
+
+void KestEffects::failGraphBuildsForTesting(int count) {
+    graphBuildsToFail.store(std::max(0, count));
 }
 
 int KestEffects::graphBuildCount() const {

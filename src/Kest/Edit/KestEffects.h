@@ -116,6 +116,10 @@ class KestEffects {
 
     // All values at once, from a timeline's settings (the LUT table shared, not parsed again).
     void configure(const KestEffectSettings& settings);
+    // A new instance with this one's values, lens template, LUT table, motion analysis and row
+    // threads, and no graph: nothing is read from disk, so every copy applies exactly what this
+    // instance held when it was made (the export's workers each take one).
+    std::unique_ptr<KestEffects> sameSettings() const;
 
     void setRenderMode(int mode);
     int renderMode() const;
@@ -143,6 +147,9 @@ class KestEffects {
 
     // How many times a filter graph was built (diagnostics and tests).
     int graphBuildCount() const;
+    // Tests: the next `count` graph builds of any instance fail, as when the process has no
+    // thread or memory to spare for one.
+    static void failGraphBuildsForTesting(int count);
 
   private:
     struct Impl;

@@ -199,20 +199,27 @@ class KestMediaEncoder::Job {
         // Both renderers take their snapshot of the timeline here, one after the other on the
         // thread that edits it, so they agree on its length.
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        // The effects the workers apply: the snapshot the video renderer takes beside it.
+        // The effects the workers apply: the snapshot the video renderer takes beside it, with
+        // the lens template and the LUT table read here once. The workers copy it and read
+        // nothing later, so every output frame gets the effects as they were at Start.
         effects_ = state_->effects();
-        effectsOn_ = !effectsOf(effects_)->isNeutral();
+        startEffects_ = effectsOf(effects_);
+        effectsOn_ = !startEffects_->isNeutral();
+        analysing_ = analysisNeeded();
         // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
         KestRendererOptions videoOptions = rendererOptions(std::max(2, cores / 2));
         videoOptions.callerAppliesEffects = true;
+        // An analysis pass means stabilisation, which renders RGBA (at a level above 0): the
+        // renderer takes that form now and its snapshot stays the one taken here (the analysis
+        // reaches only the workers).
+        if (analysing_ && effects_.repair.stabilizationLevel > 0)
+            videoOptions.pixelFormat = KestPixelFormat::Rgba;
         videoRenderer_ = std::make_unique<KestRenderer>(state_, videoOptions);
         KestRendererOptions audioOptions = rendererOptions(1);
         audioOptions.applyEffects = false;  // audio only
         audioRenderer_ = std::make_unique<KestRenderer>(state_, audioOptions);
         outputFrames_ = outputFrameCount(videoRenderer_->duration(), videoRenderer_->frameRate(),
                                          settings_.frameRate);
-        analysing_ = analysisNeeded();
-        // An analysis pass means stabilisation, which renders RGBA.
         const KestSize out = videoRenderer_->outputSize();
         direct_ = !analysing_ && !effectsOn_ &&
                   videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
@@ -354,9 +361,10 @@ class KestMediaEncoder::Job {
         return options;
     }
 
-    // Whether stabilisation is on without a motion analysis of every source frame.
+    // Whether stabilisation is on without a motion analysis of every source frame, in the
+    // snapshot the workers apply.
     bool analysisNeeded() const {
-        const KestEffectSettings e = state_->effects();
+        const KestEffectSettings& e = effects_;
         return e.repair.stabilizationEnabled &&
                !(e.motion && int64_t(e.motion->frames.size()) == state_->probe().frameCount());
     }
@@ -394,7 +402,9 @@ class KestMediaEncoder::Job {
             }
         }
         auto analysis = std::make_shared<const KestMotionAnalysis>(estimator.take());
-        effects_.motion = analysis;  // read by the workers after the first picture reaches them
+        // Read by the workers after the first picture reaches them.
+        effects_.motion = analysis;
+        startEffects_->setMotionAnalysis(analysis);
         state_->editEffects([&](KestEffectSettings& e) {
             e.motion = analysis;
             return 0;
@@ -409,7 +419,6 @@ class KestMediaEncoder::Job {
         if (analysing_) {
             if (!analyseMotion())
                 return;
-            renderer.refresh();  // takes the new analysis
         }
         const KestRational renderRate = renderer.frameRate();
         const int64_t frames = outputFrames_;
@@ -473,9 +482,9 @@ class KestMediaEncoder::Job {
         return fx;
     }
 
-    // Conversion worker: the effects applied (each worker on its own instance: they keep no
-    // state from frame to frame, so frames may take any worker), then the pictures into the
-    // encoder's 4:2:0 frames with their bars.
+    // Conversion worker: the effects applied (each worker on its own copy of the effects read
+    // at Start: they keep no state from frame to frame, so frames may take any worker), then the
+    // pictures into the encoder's 4:2:0 frames with their bars.
     void convertLoop(int worker) {
         FramePool pool;
         Picture item;
@@ -484,20 +493,28 @@ class KestMediaEncoder::Job {
         while (pictures_[size_t(worker)]->pop(&item)) {
             FramePtr frame;
             if (effectsOn_) {
-                if (!fx) {
-                    fx = effectsOf(effects_);
-                    fx->setRowThreads(rowThreads_);
+                // A graph that failed (no thread or memory for it at that moment) is built once
+                // more on a fresh copy; a picture without its effects never reaches the file, so
+                // the frames do not depend on the machine's load.
+                KestVideoFramePtr edited;
+                bool applied = false;
+                for (int attempt = 0; attempt < 2 && !applied; ++attempt) {
+                    if (!fx || attempt > 0) {
+                        fx = startEffects_->sameSettings();
+                        fx->setRowThreads(rowThreads_);
+                    }
+                    if (item.frame) {
+                        edited = item.frame;
+                        applied = fx->apply(edited);
+                    } else {
+                        work = *item.picture;
+                        applied = fx->apply(work, item.sourceFrame);
+                    }
                 }
-                // A graph failure leaves the picture unprocessed, as on the render thread.
-                if (item.frame) {
-                    KestVideoFramePtr edited = item.frame;
-                    fx->apply(edited);
-                    frame = encoderFrame(nullptr, edited, pool);
-                } else {
-                    work = *item.picture;
-                    fx->apply(work, item.sourceFrame);
-                    frame = encoderFrame(&work, nullptr, pool);
-                }
+                if (!applied)
+                    return fail("the effects failed on output frame " + std::to_string(item.index));
+                frame = item.frame ? encoderFrame(nullptr, edited, pool)
+                                   : encoderFrame(&work, nullptr, pool);
             } else {
                 frame = encoderFrame(item, pool);
             }
@@ -689,6 +706,9 @@ class KestMediaEncoder::Job {
     // Likewise, then the motion analysis added by the render thread before the first picture
     // leaves it: what the workers apply (a snapshot beside the video renderer's own).
     KestEffectSettings effects_;
+    // Likewise: those effects with their lens template and LUT table, which every worker copies
+    // (KestEffects::sameSettings) instead of reading the files itself.
+    std::unique_ptr<KestEffects> startEffects_;
     bool effectsOn_ = false;
     std::atomic<bool> finished_{false};
     std::thread writer_;

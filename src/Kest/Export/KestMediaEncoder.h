@@ -25,13 +25,17 @@
 // vignette run in 4:2:0): when they fill the output and no effect applies, the render thread
 // hands them on as they are, without a copy. Otherwise it deals them in turn to the conversion
 // workers (two; with effects one for every two cores, up to four), which apply the effects,
-// each on its own KestEffects (they keep nothing from frame to frame, so the pixels are those
-// of one instance going through the frames in order), and put the pictures into reused 4:2:0
-// frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
-// the frames back in order and adds the audio, rendered a second at a time, and the writer thread
-// encodes and muxes (KestMovieWriter). The file is written under a temporary name beside the output
-// and renamed over it when complete; a failure or Stop removes it, and so does a process ending
-// at once (KestOutputFiles). A failed write into the file (disk full, file-size limit) fails the
+// each on its own copy of the effects as Start read them, lens template and LUT table included
+// (they keep nothing from frame to frame, so the pixels are those of one instance going through
+// the frames in order; edits and file changes after Start reach none of them, nor does the
+// renderer take a new snapshot after the analysis pass; a filter graph that cannot be built is
+// tried once more on a fresh copy, then fails the encoding rather than write a frame without
+// its effects), and put the pictures into reused 4:2:0 frames with their black bars (RGBA
+// converted, 4:2:0 copied or shared). A collecting thread puts the frames back in order and adds
+// the audio, rendered a second at a time, and the writer thread encodes and muxes
+// (KestMovieWriter). The file is written under a temporary name beside the output and renamed
+// over it when complete; a failure or Stop removes it, and so does a process ending at once
+// (KestOutputFiles). A failed write into the file (disk full, file-size limit) fails the
 // encoding at once.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress

@@ -174,9 +174,10 @@ bool KestAudioReader::decodeMore() {
         }
         AVFrame* f = s.frame.get();
         if (!s.swr) {
-            AVChannelLayout outLayout;
+            AVChannelLayout outLayout{};
             av_channel_layout_default(&outLayout, channels_);
-            AVChannelLayout inLayout;
+            // Zeroed: copying into a layout first releases what it holds.
+            AVChannelLayout inLayout{};
             int layoutErr = 0;
             if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
                 av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);

@@ -11,8 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 extern "C" {
@@ -49,10 +51,15 @@ struct Reports {
     int progressCount = 0;
     std::vector<int32_t> progressValues;
     bool progressWentBack = false;
+    // Called with each progress value on the encoder's thread, before it is recorded (set
+    // before the start).
+    std::function<void(int32_t)> onProgress;
 
     static int32_t callback(KestEncoderCallbackType type, const KestEncoderCallbackData* data,
                             void* context) {
         auto* self = static_cast<Reports*>(context);
+        if (type == KestEncoderCallback_Progress && self->onProgress)
+            self->onProgress(data->progress);
         std::lock_guard lock(self->mutex);
         if (type == KestEncoderCallback_Progress) {
             if (data->progress < self->progress)
@@ -147,6 +154,43 @@ void startEncoding(KestMediaEncoder& encoder, IKestTimelineBase* timeline, Repor
     ASSERT_EQ(encoder.SetSource(timeline, &Reports::callback, &reports), S_OK);
     ASSERT_EQ(encoder.SetOutputFile(output.toStdWString().c_str()), S_OK);
     ASSERT_EQ(encoder.Start(), S_OK);
+}
+
+// The 4:2:0 planes of every frame of a finished 160 x 120 export, without row padding.
+std::vector<std::vector<uint8_t>> framesOf(const QString& output, int64_t count) {
+    std::vector<std::vector<uint8_t>> frames;
+    auto probe = KestMediaProbe::open(output.toStdString());
+    EXPECT_TRUE(probe);
+    if (!probe)
+        return frames;
+    EXPECT_EQ(probe->frameCount(), count);
+    KestFrameSource::Options fo;
+    fo.format = KestPixelFormat::Yuv420p;
+    auto source = KestFrameSource::open(probe, fo);
+    EXPECT_TRUE(source);
+    for (int64_t i = 0; source && i < count; ++i) {
+        auto frame = source->frameAt(i);
+        EXPECT_TRUE(frame) << i;
+        if (!frame)
+            break;
+        std::vector<uint8_t> bytes;
+        for (int p = 0; p < 3; ++p) {
+            const int w = p ? 80 : 160, h = p ? 60 : 120;
+            for (int y = 0; y < h; ++y)
+                bytes.insert(bytes.end(), frame->plane(p) + y * frame->stride(p),
+                             frame->plane(p) + y * frame->stride(p) + w);
+        }
+        frames.push_back(std::move(bytes));
+    }
+    return frames;
+}
+
+// A 2 x 2 x 2 cube that tints every colour: `low` and `high` are the channel ends.
+void writeCube(const std::string& path, double low, double high) {
+    std::ofstream out(path);
+    out << "LUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i)
+        out << (i & 1 ? high : low) << ' ' << (i & 2 ? 1 : 0) << ' ' << (i & 4 ? 0.7 : 0.2) << '\n';
 }
 
 QStringList filesIn(const TempDir& dir) {
@@ -408,13 +452,7 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
     const std::string lens = files.file("w.lens").toStdString();
     const std::string lut = files.file("t.cube").toStdString();
     std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
-    {
-        std::ofstream out(lut);
-        out << "LUT_3D_SIZE 2\n";
-        for (int i = 0; i < 8; ++i)
-            out << (i & 1 ? 0.9 : 0.1) << ' ' << (i & 2 ? 1 : 0) << ' ' << (i & 4 ? 0.7 : 0.2)
-                << '\n';
-    }
+    writeCube(lut, 0.1, 0.9);
     struct Case {
         const char* name;
         bool rgba;  // stabilisation, colour and the LUT need RGBA; lens, denoise, vignette not
@@ -439,37 +477,26 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
             return 0;
         });
         TempDir dir;
-        std::vector<std::vector<uint8_t>> outputs[2];
-        for (int run = 0; run < 2; ++run) {
-            const QString output = dir.file(run == 0 ? "one.mp4" : "three.mp4");
+        // One worker, three, and far more workers than cores, so that the frames reach the
+        // workers and the writer in every kind of interleaving even on an idle machine.
+        const int workers[] = {1, 3, 16};
+        std::vector<std::vector<uint8_t>> outputs[3];
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(workers[run]);
+            const QString output = dir.file(QString("workers%1.mp4").arg(workers[run]));
             auto encoder = newEncoder();
-            encoder->setWorkers(run == 0 ? 1 : 3);
+            encoder->setWorkers(workers[run]);
             Reports reports;
             configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
             ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
             ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
-            auto probe = KestMediaProbe::open(output.toStdString());
-            ASSERT_TRUE(probe);
-            ASSERT_EQ(probe->frameCount(), 70);
-            KestFrameSource::Options fo;
-            fo.format = KestPixelFormat::Yuv420p;
-            auto source = KestFrameSource::open(probe, fo);
-            ASSERT_TRUE(source);
-            for (int64_t i = 0; i < 70; ++i) {
-                auto frame = source->frameAt(i);
-                ASSERT_TRUE(frame) << i;
-                std::vector<uint8_t> bytes;
-                for (int p = 0; p < 3; ++p) {
-                    const int w = p ? 80 : 160, h = p ? 60 : 120;
-                    for (int y = 0; y < h; ++y)
-                        bytes.insert(bytes.end(), frame->plane(p) + y * frame->stride(p),
-                                     frame->plane(p) + y * frame->stride(p) + w);
-                }
-                outputs[run].push_back(std::move(bytes));
-            }
+            outputs[run] = framesOf(output, 70);
+            ASSERT_EQ(outputs[run].size(), 70u);
         }
-        for (size_t i = 0; i < outputs[0].size(); ++i)
-            EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
+        for (int run = 1; run < 3; ++run)
+            for (size_t i = 0; i < outputs[0].size(); ++i)
+                EXPECT_EQ(outputs[0][i], outputs[run][i])
+                    << workers[run] << " workers, output frame " << i;
         // The effects were applied: the corners darkened by the vignette and the lens zoom.
         auto source = KestFrameSource::open(t.state->sharedProbe(), [] {
             KestFrameSource::Options o;
@@ -486,6 +513,117 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
                                     int(outputs[0][0][size_t(y * 160 + x)])) > 12;
         EXPECT_GT(changed, 160 * 120 / 10);
     }
+}
+
+// The export applies the timeline as Start found it. While its stabilisation pass runs (before
+// any picture is rendered or reaches a worker), the lens template and the LUT file are rewritten
+// and a mark is removed: the frames are those of an export of the unchanged timeline.
+TEST(KestMediaEncoder, ChangesDuringTheAnalysisPassReachNoFrame) {
+    TempDir files;
+    const std::string lens = files.file("w.lens").toStdString();
+    const std::string lut = files.file("t.cube").toStdString();
+    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+    writeCube(lut, 0.1, 0.9);
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    addMarks(t.base.get());
+    t.state->editEffects([&](kest::KestEffectSettings& e) {
+        e.repair.lensEnabled = true;
+        e.repair.lensTemplatePath = lens;
+        e.repair.stabilizationEnabled = true;
+        e.lightRoom.lutEnabled = true;
+        e.lutPath = lut;
+        return 0;
+    });
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> outputs[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        // Each run analyses the motion again.
+        t.state->editEffects([](kest::KestEffectSettings& e) {
+            e.motion = nullptr;
+            return 0;
+        });
+        const QString output = dir.file(QString("run%1.mp4").arg(run));
+        auto encoder = newEncoder();
+        encoder->setWorkers(3);
+        Reports reports;
+        std::atomic<int32_t> changedAt{-1};
+        if (run == 1) {
+            reports.onProgress = [&](int32_t progress) {
+                if (progress <= 0 || changedAt.load() >= 0)
+                    return;
+                changedAt = progress;
+                std::ofstream(lens) << "k1 = 0.3\n";
+                writeCube(lut, 0.6, 0.7);
+                t.state->editTimeMap([](kest::KestTimeMap& map) {
+                    auto first = map.markIdAt(0);
+                    return first && map.removeMark(*first);
+                });
+            };
+        }
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+        if (run == 1) {
+            // The changes came with the analysis pass's first step (its share is the first 30 %).
+            ASSERT_GT(changedAt.load(), 0);
+            ASSERT_LT(changedAt.load(), 3000);
+        }
+        outputs[run] = framesOf(output, 70);
+        ASSERT_EQ(outputs[run].size(), 70u);
+    }
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
+}
+
+// A filter graph that cannot be built for a moment (the process out of threads or memory) is
+// built again, so the frames stay those of one worker; effects that keep failing fail the
+// export instead of leaving their frames out.
+TEST(KestMediaEncoder, AGraphThatCannotBeBuiltIsBuiltAgainOrFailsTheExport) {
+    TempDir files;
+    const std::string lens = files.file("w.lens").toStdString();
+    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+    Timeline t = open(sixtyFrames());
+    ASSERT_TRUE(t.state);
+    t.state->editEffects([&](kest::KestEffectSettings& e) {
+        e.repair.lensEnabled = true;
+        e.repair.lensTemplatePath = lens;
+        e.repair.denoiseEnabled = true;
+        e.lightRoom.vignette = 40;
+        return 0;
+    });
+    struct Run {
+        int workers;
+        int failingBuilds;
+        int32_t end;
+    };
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> outputs[2];
+    const Run runs[] = {{1, 0, KestEncoderState_Completed},
+                        {3, 1, KestEncoderState_Completed},
+                        {3, 1000, KestEncoderState_Failed}};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const QString output = dir.file(QString("run%1.mp4").arg(run));
+        auto encoder = newEncoder();
+        encoder->setWorkers(runs[run].workers);
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
+        kest::KestEffects::failGraphBuildsForTesting(runs[run].failingBuilds);
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        const int32_t end = reports.waitForEnd();
+        kest::KestEffects::failGraphBuildsForTesting(0);
+        ASSERT_EQ(end, runs[run].end);
+        if (end == KestEncoderState_Failed) {
+            EXPECT_FALSE(QFileInfo::exists(output));
+            continue;
+        }
+        outputs[run] = framesOf(output, 60);
+        ASSERT_EQ(outputs[run].size(), 60u);
+    }
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output frame " << i;
 }
 
 TEST(KestMediaEncoder, AnUnwritableFolderFailsAndLeavesNoFile) {
