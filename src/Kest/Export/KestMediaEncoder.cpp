@@ -1,5 +1,6 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +165,24 @@ int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate,
                     __int128(renderRate.den) * outputRate.num);
 }
 
+int exportWorkers(int requested, bool effects, int cores, KestSize picture) {
+    if (requested > 0)
+        return requested;
+    if (!effects)
+        return kExportConvertWorkers;
+    const int64_t pixels = std::max<int64_t>(1, int64_t(picture.width) * picture.height);
+    const int forMemory = int(std::max<int64_t>(1, kExportEffectWorkerPixels / pixels));
+    return std::min(std::clamp(cores / 2, kExportConvertWorkers, kExportEffectWorkers), forMemory);
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 KestRational frameRateFromFloat(float fps) {
     if (!(fps > 0) || !std::isfinite(fps))
         return {0, 1};
@@ -198,7 +217,7 @@ class KestMediaEncoder::Job {
     void start() {
         // Both renderers take their snapshot of the timeline here, one after the other on the
         // thread that edits it, so they agree on its length.
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int cores = usableCores();
         // The effects the workers apply: the snapshot the video renderer takes beside it.
         effects_ = state_->effects();
         effectsOn_ = !effectsOf(effects_)->isNeutral();
@@ -217,12 +236,10 @@ class KestMediaEncoder::Job {
         direct_ = !analysing_ && !effectsOn_ &&
                   videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
                   out.width == settings_.width && out.height == settings_.height;
-        // The effects cost far more than a conversion: then a worker for every two cores (up to
-        // kEffectWorkers), each with a share of the cores for its row bands (the filter graphs
-        // have their own slice threads).
-        workers_ = requestedWorkers_ > 0 ? requestedWorkers_
-                   : effectsOn_          ? std::clamp(cores / 2, kConvertWorkers, kEffectWorkers)
-                                         : kConvertWorkers;
+        // Each worker gets a share of the cores for its row bands (the filter graphs have their
+        // own slice threads).
+        workers_ =
+            exportWorkers(requestedWorkers_, effectsOn_, cores, videoRenderer_->outputSize());
         rowThreads_ = std::max(1, cores / workers_);
         lanes_ = direct_ ? 1 : workers_;
         for (int w = 0; w < lanes_; ++w) {
@@ -281,14 +298,10 @@ class KestMediaEncoder::Job {
     // Progress given to the motion analysis pass when one runs, and its picture width.
     static constexpr int kAnalysisShare = 3000;
     static constexpr int kAnalysisWidth = 320;
-    // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
-    // on this many threads.
-    static constexpr int kConvertWorkers = 2;
-    // At most this many workers when they apply effects too; each holds its own filter graph
-    // and pictures (about 180 MiB at 1080p).
-    static constexpr int kEffectWorkers = 4;
-    // Pictures waiting for each conversion worker, frames waiting in each worker's output.
-    static constexpr size_t kWorkerQueue = 3;
+    // Pictures waiting for each conversion worker, frames waiting in each worker's output. The
+    // render thread makes a picture far faster than a worker applies the effects to one, so
+    // one each keeps the workers busy; every further one is a picture per worker in memory.
+    static constexpr size_t kWorkerQueue = 1;
 
     struct Picture {
         int64_t index = 0;
@@ -489,12 +502,15 @@ class KestMediaEncoder::Job {
                     fx->setRowThreads(rowThreads_);
                 }
                 // A graph failure leaves the picture unprocessed, as on the render thread.
+                // The rendered picture goes back to the renderer's pool before the effects
+                // run, so that it can be made again meanwhile.
                 if (item.frame) {
-                    KestVideoFramePtr edited = item.frame;
+                    KestVideoFramePtr edited = std::move(item.frame);
                     fx->apply(edited);
                     frame = encoderFrame(nullptr, edited, pool);
                 } else {
                     work = *item.picture;
+                    item.picture.reset();
                     fx->apply(work, item.sourceFrame);
                     frame = encoderFrame(&work, nullptr, pool);
                 }
@@ -682,10 +698,10 @@ class KestMediaEncoder::Job {
     // Likewise: the renderer gives 4:2:0 frames that fill the output and no effect applies, so
     // the render thread hands them on itself (one lane, no conversion workers).
     bool direct_ = false;
-    const int requestedWorkers_;     // 0: chosen from the cores
-    int workers_ = kConvertWorkers;  // likewise: conversion workers
-    int rowThreads_ = 1;             // likewise: each worker's row bands (KestEffects)
-    int lanes_ = kConvertWorkers;    // frame i travels in lane i % lanes_
+    const int requestedWorkers_;           // 0: chosen from the cores
+    int workers_ = kExportConvertWorkers;  // likewise: conversion workers
+    int rowThreads_ = 1;                   // likewise: each worker's row bands (KestEffects)
+    int lanes_ = kExportConvertWorkers;    // frame i travels in lane i % lanes_
     // Likewise, then the motion analysis added by the render thread before the first picture
     // leaves it: what the workers apply (a snapshot beside the video renderer's own).
     KestEffectSettings effects_;

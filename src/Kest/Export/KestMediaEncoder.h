@@ -64,10 +64,30 @@ int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate, KestR
 // rates when the float is one of them to six decimals, else the float to 1/1000.
 KestRational frameRateFromFloat(float fps);
 
+// Conversion workers: pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its
+// bars) side by side on this many threads.
+inline constexpr int kExportConvertWorkers = 2;
+// With effects the workers apply them too, each on its own filter graph, which keeps tables and
+// frames the size of the picture (about 110 MiB at 1080p: the lens correction's maps alone are 16
+// bytes a pixel), beside its pictures in flight, while the writer's encoder costs the same
+// with one worker or four: at most kExportEffectWorkers, and together no more pixels than
+// kExportEffectWorkerPixels (two at 1080p, one at 1440p and above), so that an export with
+// effects stays within about 1.5 times the memory of a single filter chain.
+inline constexpr int kExportEffectWorkers = 4;
+inline constexpr int64_t kExportEffectWorkerPixels = int64_t(2) * 1920 * 1080;
+// The conversion workers of an export: `requested` when above 0; else kExportConvertWorkers,
+// or with effects one for every two of `cores`, between kExportConvertWorkers and
+// kExportEffectWorkers, then no more than kExportEffectWorkerPixels allows for pictures of
+// size `picture`, and one at least.
+int exportWorkers(int requested, bool effects, int cores, KestSize picture);
+// The cores this process may run on (its CPU affinity), which may be fewer than the machine's.
+int usableCores();
+
 class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
   public:
-    // Frames waiting for the writer.
-    static constexpr int kQueueFrames = 8;
+    // Frames waiting for the writer: enough to carry it over an uneven frame; each one is a
+    // picture in memory.
+    static constexpr int kQueueFrames = 4;
 
     KestMediaEncoder();
 
