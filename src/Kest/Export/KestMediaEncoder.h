@@ -24,8 +24,8 @@
 // on (scaled by swscale only when the fitted size differs from the source's; lens, denoise and
 // vignette run in 4:2:0): when they fill the output and no effect applies, the render thread
 // hands them on as they are, without a copy. Otherwise it deals them in turn to the conversion
-// workers (two; with effects one for every two cores, up to four), which apply the effects,
-// each on its own KestEffects (they keep nothing from frame to frame, so the pixels are those
+// workers (exportWorkers below; one picture waits for each), which apply the effects, each
+// on its own KestEffects (they keep nothing from frame to frame, so the pixels are those
 // of one instance going through the frames in order), and put the pictures into reused 4:2:0
 // frames with their black bars (RGBA converted, 4:2:0 copied or shared). A collecting thread puts
 // the frames back in order and adds the audio, rendered a second at a time, and the writer thread
@@ -68,11 +68,11 @@ KestRational frameRateFromFloat(float fps);
 // bars) side by side on this many threads.
 inline constexpr int kExportConvertWorkers = 2;
 // With effects the workers apply them too, each on its own filter graph, which keeps tables and
-// frames the size of the picture (about 110 MiB at 1080p: the lens correction's maps alone are 16
-// bytes a pixel), beside its pictures in flight, while the writer's encoder costs the same
-// with one worker or four: at most kExportEffectWorkers, and together no more pixels than
-// kExportEffectWorkerPixels (two at 1080p, one at 1440p and above), so that an export with
-// effects stays within about 1.5 times the memory of a single filter chain.
+// frames the size of the picture (about 110 MiB at 1080p; the lens correction's maps alone are
+// 16 bytes a pixel) beside its pictures in flight, while the writer's encoder costs the same
+// for one worker or four. So at most kExportEffectWorkers, and their pictures together no
+// larger than kExportEffectWorkerPixels (two at 1080p, one above): the memory of an export
+// with effects then stays near that of one filter chain (bench/README.md, KestEffectsBench).
 inline constexpr int kExportEffectWorkers = 4;
 inline constexpr int64_t kExportEffectWorkerPixels = int64_t(2) * 1920 * 1080;
 // The conversion workers of an export: `requested` when above 0; else kExportConvertWorkers,
@@ -99,8 +99,8 @@ class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
     HRESULT Resume() override;
     HRESULT Stop() override;
 
-    // Conversion workers of the next Start (0, the default: two, or one for every two cores up
-    // to four when effects apply). The output does not depend on it.
+    // Conversion workers of the next Start (0, the default: exportWorkers' choice). The output
+    // does not depend on it.
     void setWorkers(int workers) { workers_ = std::max(0, workers); }
 
     // The settings Start would use now, or nothing when they cannot be honoured.
