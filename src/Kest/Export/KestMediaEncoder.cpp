@@ -242,9 +242,10 @@ class KestMediaEncoder::Job {
             exportWorkers(requestedWorkers_, effectsOn_, cores, videoRenderer_->outputSize());
         rowThreads_ = std::max(1, cores / workers_);
         lanes_ = direct_ ? 1 : workers_;
+        const size_t depth = effectsOn_ ? kEffectWorkerQueue : kWorkerQueue;
         for (int w = 0; w < lanes_; ++w) {
-            pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
-            frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
+            pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(depth));
+            frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(depth));
         }
         writer_ = std::thread([this] { writeLoop(); });
         collector_ = std::thread([this] { collectLoop(); });
@@ -298,10 +299,12 @@ class KestMediaEncoder::Job {
     // Progress given to the motion analysis pass when one runs, and its picture width.
     static constexpr int kAnalysisShare = 3000;
     static constexpr int kAnalysisWidth = 320;
-    // Pictures waiting for each conversion worker, frames waiting in each worker's output. The
-    // render thread makes a picture far faster than a worker applies the effects to one, so
-    // one each keeps the workers busy; every further one is a picture per worker in memory.
-    static constexpr size_t kWorkerQueue = 1;
+    // Pictures waiting for each conversion worker, frames waiting in each worker's output. A
+    // plain conversion is about as quick as rendering, and three even out the decoder's pace;
+    // the effects take far longer than rendering, so one each then keeps the workers busy,
+    // and every further one would be a large picture per worker in memory.
+    static constexpr size_t kWorkerQueue = 3;
+    static constexpr size_t kEffectWorkerQueue = 1;
 
     struct Picture {
         int64_t index = 0;
