@@ -146,17 +146,21 @@ std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
     return probe;
 }
 
-std::shared_ptr<const KestMediaProbe> makeExportSourceClip(const std::string& work, int seconds) {
-    const std::string clip = work + "/export-1080p60-" + std::to_string(seconds) + "s.mp4";
+std::shared_ptr<const KestMediaProbe> makeExportSourceClip(const std::string& work, int seconds,
+                                                           const ExportPicture& picture) {
+    const std::string clip =
+        work + "/export-" + picture.name + "-" + std::to_string(seconds) + "s.mp4";
+    const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    const std::string fps = std::to_string(picture.fps);
     return makeAndProbeClip(clip, {"-f",       "lavfi",
-                                   "-i",       "testsrc2=size=1920x1080:rate=60",
+                                   "-i",       "testsrc2=size=" + size + ":rate=" + fps,
                                    "-f",       "lavfi",
                                    "-i",       "sine=frequency=1000:sample_rate=48000",
                                    "-t",       std::to_string(seconds),
                                    "-ac",      "2",
                                    "-c:v",     "libx264",
                                    "-preset",  "veryfast",
-                                   "-g",       "60",
+                                   "-g",       fps,
                                    "-bf",      "2",
                                    "-pix_fmt", "yuv420p",
                                    "-c:a",     "aac",
@@ -243,14 +247,14 @@ uint32_t fourCC(const char* s) {
 
 }  // namespace
 
-void setExportFormat(IKestProperties* p) {
+void setExportFormat(IKestProperties* p, const ExportPicture& picture) {
     p->SetInt(KestKey::Codec::kFourCC, int32_t(fourCC("MP4 ")));
     p->SetInt(KestKey::Codec::Video::kFourCC, int32_t(fourCC("H264")));
     p->SetInt(KestKey::Codec::Audio::kFourCC, int32_t(fourCC("AAC ")));
-    p->SetInt(KestKey::Codec::Video::kWidth, 1920);
-    p->SetInt(KestKey::Codec::Video::kHeight, 1080);
-    p->SetFloat(KestKey::Codec::Video::kFrameRate, 60.0f);
-    p->SetInt(KestKey::Codec::Video::kBitrate, kExportVideoBitrate);
+    p->SetInt(KestKey::Codec::Video::kWidth, picture.width);
+    p->SetInt(KestKey::Codec::Video::kHeight, picture.height);
+    p->SetFloat(KestKey::Codec::Video::kFrameRate, float(picture.fps));
+    p->SetInt(KestKey::Codec::Video::kBitrate, picture.videoBitrate);
     p->SetInt(KestKey::Codec::Audio::kBitrate, kExportAudioBitrate);
     p->SetInt(KestKey::Codec::Audio::kSampleRate, 48000);
     p->SetInt(KestKey::Codec::Audio::kChannels, 2);

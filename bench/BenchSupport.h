@@ -67,10 +67,6 @@ bool makeClipOnce(const std::string& clip, const std::vector<std::string>& args)
 std::shared_ptr<const KestMediaProbe> makeAndProbeClip(const std::string& clip,
                                                        const std::vector<std::string>& args);
 
-// The export benchmarks' source: `seconds` of 1080p60 H.264 with B-frames and stereo AAC, made
-// once in `work` and probed; nullptr when either fails.
-std::shared_ptr<const KestMediaProbe> makeExportSourceClip(const std::string& work, int seconds);
-
 // The folder `name` in the temporary folder ($TMPDIR), made when missing.
 std::string tempWorkFolder(const std::string& name);
 
@@ -88,11 +84,30 @@ int intOption(int argc, char** argv, const char* name, int fallback);
 // negative value when there is no task, it did not start or it ended other than finished.
 double runTaskToEnd(IKestTask* task);
 
-// The export both sides of the export benchmarks make: MP4 with H.264 at 1920x1080 and 60 fps,
-// and stereo 48 kHz AAC, at these bit rates.
-constexpr int kExportVideoBitrate = 15'000'000;
+// The export both sides of the export benchmarks make: MP4 with H.264 at the source's picture
+// size and rate, and stereo 48 kHz AAC, at these bit rates.
+constexpr int kExportVideoBitrate = 15'000'000;  // at 1080p60
 constexpr int kExportAudioBitrate = 128'000;
-void setExportFormat(IKestProperties* properties);
+
+// The picture of an export benchmark's source clip and of the export made from it.
+struct ExportPicture {
+    const char* name;  // in the clip's file name
+    int width, height, fps;
+    int videoBitrate;       // bits per second
+    const char* h264Level;  // the level our writer writes at this size (KestMovieWriter.cpp)
+};
+inline constexpr ExportPicture kExport1080p60{"1080p60",           1920, 1080, 60,
+                                              kExportVideoBitrate, "4.2"};
+// Action-camera 4K: four times the pixels at half the rate, so twice the bit rate.
+inline constexpr ExportPicture kExport2160p30{"2160p30", 3840, 2160, 30, 2 * kExportVideoBitrate,
+                                              "5.2"};
+
+// The export benchmarks' source: `seconds` of testsrc2 in H.264 with B-frames (a keyframe every
+// second) and a stereo AAC tone, made once in `work` and probed; nullptr when either fails.
+std::shared_ptr<const KestMediaProbe> makeExportSourceClip(
+    const std::string& work, int seconds, const ExportPicture& picture = kExport1080p60);
+
+void setExportFormat(IKestProperties* properties, const ExportPicture& picture = kExport1080p60);
 
 // Encodes `timeline` into `out` and waits for the end; true when the file is complete.
 bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const std::string& out);

@@ -1,22 +1,24 @@
 // The engine with every effect on, beside the ffmpeg program doing comparable work in the same
 // run, and the cost of one preview picture.
 //
-// Export: a 30-second 1080p60 clip with audio, lens correction (the shipped "Wide 170" 1080p
-// template at level 100), stabilisation (level 50, with its analysis pass), denoise (level 50),
-// the six colour settings moved and a 33-point LUT, encoded to MP4 with the export settings of
+// Export: a 1080p60 clip (30 seconds) and a 4K clip at 30 fps (10 seconds), each with audio,
+// lens correction (the shipped "Wide 170" template of its size at level 100), stabilisation
+// (level 50, with its analysis pass), denoise (level 50), the six colour settings moved and a
+// 33-point LUT, encoded to MP4 at the clip's size and rate with the export settings of
 // KestExportBench. The peer runs vidstabdetect over the clip, then lenscorrection (the same k1,
 // k2), vidstabtransform (smoothing 15), hqdn3d (spatial only, the same strengths), eq
 // (brightness, contrast, saturation), colortemperature, vignette and lut3d (the same table),
 // with the same encoder settings; its time is both passes together. Every run is its own child
 // process, so each side's peak memory is its own.
 //
-// Preview: source frames rendered one after another at 640x360 through KestRenderer with every
-// effect on (stabilisation has no analysis in a preview, as in the tool before its pre-render),
-// beside the same frames without effects; the difference is the effects' own cost. Then each
-// effect alone.
+// Preview: source frames of the 1080p clip rendered one after another at 640x360 through
+// KestRenderer with every effect on (stabilisation has no analysis in a preview, as in the tool
+// before its pre-render), beside the same frames without effects; the difference is the
+// effects' own cost. Then each effect alone.
 //
-// Usage: KestEffectsBench [--seconds S] [--rounds N] [--frames N] [--export 0|1] [--workers N]
-//                         [--work DIR]
+// Usage: KestEffectsBench [--picture 1080p|4k|both] [--seconds S] [--seconds-4k S] [--rounds N]
+//                         [--frames N] [--export 0|1] [--workers N] [--work DIR]
+// --picture: which exports run (both by default); the preview runs with the 1080p one.
 // --workers: the encoder's conversion workers (0, the default: its own choice).
 
 #include <algorithm>
@@ -132,7 +134,7 @@ double loadAverage() {
 
 // Our side: open, every effect, export, wait for the end.
 bool exportWithEngine(const std::string& clip, const std::string& lens, const std::string& lut,
-                      const std::string& out) {
+                      const bench::ExportPicture& picture, const std::string& out) {
     kest::KestFactory factory;
     auto timeline = openTimeline(factory, clip);
     if (!timeline || !setEffects(timeline.get(), lens, lut))
@@ -144,14 +146,15 @@ bool exportWithEngine(const std::string& clip, const std::string& lens, const st
     if (auto* engine = dynamic_cast<kest::KestMediaEncoder*>(encoder.get()))
         engine->setWorkers(gWorkers);
     auto p = encoderObject.queryInterface<IKestProperties>();
-    bench::setExportFormat(p.get());
+    bench::setExportFormat(p.get(), picture);
     return bench::encodeToEnd(encoder.get(), timeline.get(), out);
 }
 
 // The peer's two passes, timed together in one figure (CPU and peak memory: the larger pass's
 // peak, the sum of CPU).
 Run exportWithFfmpeg(const std::string& clip, const kest::KestLensTemplate& lens,
-                     const std::string& lut, const std::string& work, const std::string& out) {
+                     const std::string& lut, const bench::ExportPicture& picture,
+                     const std::string& work, const std::string& out) {
     const std::string transforms = work + "/peer.trf";
     const Run detect =
         bench::runFfmpeg({"-y", "-i", clip, "-vf", "vidstabdetect=shakiness=5:result=" + transforms,
@@ -169,16 +172,32 @@ Run exportWithFfmpeg(const std::string& clip, const kest::KestLensTemplate& lens
                   15 * kDenoiseLevel / 100.0, 0.25 * kBrightness / 100.0,
                   std::pow(2.0, kContrast / 100.0), 1 + kSaturation / 100.0,
                   int(6500 - 2000 * warmth), std::abs(kVignette) / 100.0 * M_PI / 4, lut.c_str());
-    const Run encode =
-        bench::runFfmpeg({"-y",         "-i",      clip,
-                          "-vf",        filters,   "-c:v",
-                          "libx264",    "-preset", kest::kKestX264Preset,
-                          "-profile:v", "high",    "-level",
-                          "4.2",        "-b:v",    std::to_string(bench::kExportVideoBitrate),
-                          "-pix_fmt",   "yuv420p", "-c:a",
-                          "aac",        "-b:a",    std::to_string(bench::kExportAudioBitrate),
-                          "-ar",        "48000",   "-ac",
-                          "2",          out});
+    const Run encode = bench::runFfmpeg({"-y",
+                                         "-i",
+                                         clip,
+                                         "-vf",
+                                         filters,
+                                         "-c:v",
+                                         "libx264",
+                                         "-preset",
+                                         kest::kKestX264Preset,
+                                         "-profile:v",
+                                         "high",
+                                         "-level",
+                                         picture.h264Level,
+                                         "-b:v",
+                                         std::to_string(picture.videoBitrate),
+                                         "-pix_fmt",
+                                         "yuv420p",
+                                         "-c:a",
+                                         "aac",
+                                         "-b:a",
+                                         std::to_string(bench::kExportAudioBitrate),
+                                         "-ar",
+                                         "48000",
+                                         "-ac",
+                                         "2",
+                                         out});
     Run both;
     both.ok = detect.ok && encode.ok;
     both.seconds = detect.seconds + encode.seconds;
@@ -216,60 +235,66 @@ void line(const char* what, const Run& r, int64_t frames) {
                 frames / r.seconds, r.cpuSeconds, r.peakKiB / 1024.0, r.ok ? "" : "FAILED");
 }
 
-}  // namespace
+// One export case: its source clip and lens template.
+struct ExportCase {
+    const char* option;  // its --picture value
+    bench::ExportPicture picture;
+    int seconds;
+    const char* lensFile;  // in FishEyeTemplate/Wide 170/
+};
 
-int main(int argc, char** argv) {
-    const int seconds = bench::intOption(argc, argv, "--seconds", 30);
-    const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
-    const int previewCount = std::max(10, bench::intOption(argc, argv, "--frames", 120));
-    const bool doExport = bench::intOption(argc, argv, "--export", 1) != 0;
-    gWorkers = std::max(0, bench::intOption(argc, argv, "--workers", 0));
-    const std::string work = bench::workFolder(argc, argv, "kest-bench");
-    auto probe = bench::makeExportSourceClip(work, seconds);
+// Rounds of the export with every effect, ours and the peer's alternating, best of each
+// printed; false when a side failed or the case could not be set up.
+bool exportCase(const ExportCase& c, const std::string& work, const std::string& lut, int rounds) {
+    auto probe = bench::makeExportSourceClip(work, c.seconds, c.picture);
     if (!probe)
-        return 1;
+        return false;
     const std::string& clip = probe->path();
     const std::string lensPath =
-        std::string(ORVANE_BENCH_RESOURCES) + "/FishEyeTemplate/Wide 170/wide170-1080p.lens";
+        std::string(ORVANE_BENCH_RESOURCES) + "/FishEyeTemplate/Wide 170/" + c.lensFile;
     std::string error;
     const auto lens = kest::KestLensTemplate::load(lensPath, &error);
     if (!lens) {
         std::fprintf(stderr, "no lens template at %s: %s\n", lensPath.c_str(), error.c_str());
-        return 1;
+        return false;
     }
-    const std::string lut = work + "/bench-33.cube";
-    if (!writeLut(lut))
-        return 1;
     const int64_t frames = probe->frameCount();
     std::printf(
-        "clip: %dx%d, %lld frames at %lld/%lld fps; every effect on; x264 preset %s; "
-        "%u cores\n",
+        "\nclip: %dx%d, %lld frames at %lld/%lld fps; every effect on; x264 preset %s, level %s, "
+        "%.0f Mbit/s; %u cores\n",
         probe->width(), probe->height(), (long long)frames, (long long)probe->frameRate().num,
-        (long long)probe->frameRate().den, kest::kKestX264Preset,
-        std::thread::hardware_concurrency());
+        (long long)probe->frameRate().den, kest::kKestX264Preset, c.picture.h264Level,
+        c.picture.videoBitrate / 1e6, std::thread::hardware_concurrency());
 
     // Alternating rounds, best of each: the machine may be shared.
-    const std::string ours = work + "/effects-ours.mp4";
-    const std::string peer = work + "/effects-peer.mp4";
+    const std::string ours = work + "/effects-ours-" + c.picture.name + ".mp4";
+    const std::string peer = work + "/effects-peer-" + c.picture.name + ".mp4";
     Run bestOurs, bestPeer;
-    for (int round = 0; round < (doExport ? rounds : 0); ++round) {
-        const Run o = bench::inChild([&] { return exportWithEngine(clip, lensPath, lut, ours); });
-        const Run p = exportWithFfmpeg(clip, *lens, lut, work, peer);
-        std::printf("round %d: ours %.2f s (cpu %.1f s), ffmpeg %.2f s (cpu %.1f s), load %.1f\n",
-                    round + 1, o.seconds, o.cpuSeconds, p.seconds, p.cpuSeconds, loadAverage());
+    for (int round = 0; round < rounds; ++round) {
+        const Run o =
+            bench::inChild([&] { return exportWithEngine(clip, lensPath, lut, c.picture, ours); });
+        const Run p = exportWithFfmpeg(clip, *lens, lut, c.picture, work, peer);
+        std::printf(
+            "round %d: ours %.2f s (cpu %.1f s, peak %.0f MiB), ffmpeg %.2f s (cpu %.1f s, peak "
+            "%.0f MiB), load %.1f\n",
+            round + 1, o.seconds, o.cpuSeconds, o.peakKiB / 1024.0, p.seconds, p.cpuSeconds,
+            p.peakKiB / 1024.0, loadAverage());
         bench::keepFaster(bestOurs, o);
         bench::keepFaster(bestPeer, p);
     }
-    if (doExport) {
-        std::printf("\nexport with every effect, %lld frames (best of %d)\n", (long long)frames,
-                    rounds);
-        line("KestMediaEncoder", bestOurs, frames);
-        line("ffmpeg program", bestPeer, frames);
-        std::printf("  speed ours/ffmpeg: %.2f (aim >= 1); memory ours/ffmpeg: %.2f\n",
-                    bestPeer.seconds / bestOurs.seconds,
-                    double(bestOurs.peakKiB) / double(std::max(1L, bestPeer.peakKiB)));
-    }
+    std::printf("export %s with every effect, %lld frames (best of %d)\n", c.picture.name,
+                (long long)frames, rounds);
+    line("KestMediaEncoder", bestOurs, frames);
+    line("ffmpeg program", bestPeer, frames);
+    std::printf("  speed ours/ffmpeg: %.2f (aim >= 1); memory ours/ffmpeg: %.2f (aim <= 1.5)\n",
+                bestPeer.seconds / bestOurs.seconds,
+                double(bestOurs.peakKiB) / double(std::max(1L, bestPeer.peakKiB)));
+    return bestOurs.ok && bestPeer.ok;
+}
 
+// The preview part over the 1080p clip; false when the preview with every effect failed.
+bool previewCosts(const std::string& clip, const std::string& lensPath, const std::string& lut,
+                  int previewCount, int rounds) {
     Run withEffects, without;
     for (int round = 0; round < rounds; ++round) {
         bench::keepFaster(withEffects, bench::timedInChild([&] {
@@ -295,5 +320,46 @@ int main(int argc, char** argv) {
                     1000 * r.seconds / std::max(1, r.count),
                     1000 * r.seconds / std::max(1, r.count) - plain);
     }
-    return (!doExport || (bestOurs.ok && bestPeer.ok)) && withEffects.ok ? 0 : 1;
+    return withEffects.ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ExportCase cases[] = {
+        {"1080p", bench::kExport1080p60, bench::intOption(argc, argv, "--seconds", 30),
+         "wide170-1080p.lens"},
+        {"4k", bench::kExport2160p30, bench::intOption(argc, argv, "--seconds-4k", 10),
+         "wide170-2160p.lens"},
+    };
+    const char* given = bench::optionValue(argc, argv, "--picture");
+    const std::string picture = given ? given : "both";
+    if (picture != "1080p" && picture != "4k" && picture != "both") {
+        std::fprintf(stderr, "--picture takes 1080p, 4k or both\n");
+        return 2;
+    }
+    const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 2));
+    const int previewCount = std::max(10, bench::intOption(argc, argv, "--frames", 120));
+    const bool doExport = bench::intOption(argc, argv, "--export", 1) != 0;
+    gWorkers = std::max(0, bench::intOption(argc, argv, "--workers", 0));
+    const std::string work = bench::workFolder(argc, argv, "kest-bench");
+    const std::string lut = work + "/bench-33.cube";
+    if (!writeLut(lut))
+        return 1;
+
+    bool ok = true;
+    for (const ExportCase& c : cases) {
+        if (doExport && (picture == "both" || picture == c.option))
+            ok = exportCase(c, work, lut, rounds) && ok;
+    }
+    if (picture != "4k") {
+        const ExportCase& hd = cases[0];
+        auto probe = bench::makeExportSourceClip(work, hd.seconds, hd.picture);
+        if (!probe)
+            return 1;
+        const std::string lensPath =
+            std::string(ORVANE_BENCH_RESOURCES) + "/FishEyeTemplate/Wide 170/" + hd.lensFile;
+        ok = previewCosts(probe->path(), lensPath, lut, previewCount, rounds) && ok;
+    }
+    return ok ? 0 : 1;
 }

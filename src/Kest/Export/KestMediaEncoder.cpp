@@ -1,5 +1,6 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +165,24 @@ int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate,
                     __int128(renderRate.den) * outputRate.num);
 }
 
+int exportWorkers(int requested, bool effects, int cores, KestSize picture) {
+    if (requested > 0)
+        return requested;
+    if (!effects)
+        return kExportConvertWorkers;
+    const int64_t pixels = std::max<int64_t>(1, int64_t(picture.width) * picture.height);
+    const int forMemory = int(std::max<int64_t>(1, kExportEffectWorkerPixels / pixels));
+    return std::min(std::clamp(cores / 2, kExportConvertWorkers, kExportEffectWorkers), forMemory);
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 KestRational frameRateFromFloat(float fps) {
     if (!(fps > 0) || !std::isfinite(fps))
         return {0, 1};
@@ -198,7 +217,7 @@ class KestMediaEncoder::Job {
     void start() {
         // Both renderers take their snapshot of the timeline here, one after the other on the
         // thread that edits it, so they agree on its length.
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int cores = usableCores();
         // The effects the workers apply: the snapshot the video renderer takes beside it, with
         // the lens template and the LUT table read here once. The workers copy it and read
         // nothing later, so every output frame gets the effects as they were at Start.
@@ -224,17 +243,16 @@ class KestMediaEncoder::Job {
         direct_ = !analysing_ && !effectsOn_ &&
                   videoRenderer_->pixelFormat() == KestPixelFormat::Yuv420p &&
                   out.width == settings_.width && out.height == settings_.height;
-        // The effects cost far more than a conversion: then a worker for every two cores (up to
-        // kEffectWorkers), each with a share of the cores for its row bands (the filter graphs
-        // have their own slice threads).
-        workers_ = requestedWorkers_ > 0 ? requestedWorkers_
-                   : effectsOn_          ? std::clamp(cores / 2, kConvertWorkers, kEffectWorkers)
-                                         : kConvertWorkers;
+        // Each worker gets a share of the cores for its row bands (the filter graphs have their
+        // own slice threads).
+        workers_ =
+            exportWorkers(requestedWorkers_, effectsOn_, cores, videoRenderer_->outputSize());
         rowThreads_ = std::max(1, cores / workers_);
         lanes_ = direct_ ? 1 : workers_;
+        const size_t depth = effectsOn_ ? kEffectWorkerQueue : kWorkerQueue;
         for (int w = 0; w < lanes_; ++w) {
-            pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(kWorkerQueue));
-            frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(kWorkerQueue));
+            pictures_.push_back(std::make_unique<BoundedQueue<Picture>>(depth));
+            frames_.push_back(std::make_unique<BoundedQueue<Rendered>>(depth));
         }
         writer_ = std::thread([this] { writeLoop(); });
         collector_ = std::thread([this] { collectLoop(); });
@@ -288,14 +306,12 @@ class KestMediaEncoder::Job {
     // Progress given to the motion analysis pass when one runs, and its picture width.
     static constexpr int kAnalysisShare = 3000;
     static constexpr int kAnalysisWidth = 320;
-    // Pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its bars) side by side
-    // on this many threads.
-    static constexpr int kConvertWorkers = 2;
-    // At most this many workers when they apply effects too; each holds its own filter graph
-    // and pictures (about 180 MiB at 1080p).
-    static constexpr int kEffectWorkers = 4;
-    // Pictures waiting for each conversion worker, frames waiting in each worker's output.
+    // Pictures waiting for each conversion worker, frames waiting in each worker's output. A
+    // plain conversion is about as quick as rendering, and three even out the decoder's pace;
+    // the effects take far longer than rendering, so one each then keeps the workers busy,
+    // and every further one would be a large picture per worker in memory.
     static constexpr size_t kWorkerQueue = 3;
+    static constexpr size_t kEffectWorkerQueue = 1;
 
     struct Picture {
         int64_t index = 0;
@@ -495,7 +511,9 @@ class KestMediaEncoder::Job {
             if (effectsOn_) {
                 // A graph that failed (no thread or memory for it at that moment) is built once
                 // more on a fresh copy; a picture without its effects never reaches the file, so
-                // the frames do not depend on the machine's load.
+                // the frames do not depend on the machine's load. The rendered picture goes back
+                // to the renderer's pool as soon as the effects have run, so that it can be made
+                // again meanwhile (a retry needs it until then).
                 KestVideoFramePtr edited;
                 bool applied = false;
                 for (int attempt = 0; attempt < 2 && !applied; ++attempt) {
@@ -513,8 +531,10 @@ class KestMediaEncoder::Job {
                 }
                 if (!applied)
                     return fail("the effects failed on output frame " + std::to_string(item.index));
-                frame = item.frame ? encoderFrame(nullptr, edited, pool)
-                                   : encoderFrame(&work, nullptr, pool);
+                const bool yuv = bool(item.frame);
+                item.frame.reset();
+                item.picture.reset();
+                frame = yuv ? encoderFrame(nullptr, edited, pool) : encoderFrame(&work, nullptr, pool);
             } else {
                 frame = encoderFrame(item, pool);
             }
@@ -699,10 +719,10 @@ class KestMediaEncoder::Job {
     // Likewise: the renderer gives 4:2:0 frames that fill the output and no effect applies, so
     // the render thread hands them on itself (one lane, no conversion workers).
     bool direct_ = false;
-    const int requestedWorkers_;     // 0: chosen from the cores
-    int workers_ = kConvertWorkers;  // likewise: conversion workers
-    int rowThreads_ = 1;             // likewise: each worker's row bands (KestEffects)
-    int lanes_ = kConvertWorkers;    // frame i travels in lane i % lanes_
+    const int requestedWorkers_;           // 0: chosen from the cores
+    int workers_ = kExportConvertWorkers;  // likewise: conversion workers
+    int rowThreads_ = 1;                   // likewise: each worker's row bands (KestEffects)
+    int lanes_ = kExportConvertWorkers;    // frame i travels in lane i % lanes_
     // Likewise, then the motion analysis added by the render thread before the first picture
     // leaves it: what the workers apply (a snapshot beside the video renderer's own).
     KestEffectSettings effects_;

@@ -24,19 +24,18 @@
 // on (scaled by swscale only when the fitted size differs from the source's; lens, denoise and
 // vignette run in 4:2:0): when they fill the output and no effect applies, the render thread
 // hands them on as they are, without a copy. Otherwise it deals them in turn to the conversion
-// workers (two; with effects one for every two cores, up to four), which apply the effects,
-// each on its own copy of the effects as Start read them, lens template and LUT table included
-// (they keep nothing from frame to frame, so the pixels are those of one instance going through
-// the frames in order; edits and file changes after Start reach none of them, nor does the
-// renderer take a new snapshot after the analysis pass; a filter graph that cannot be built is
-// tried once more on a fresh copy, then fails the encoding rather than write a frame without
-// its effects), and put the pictures into reused 4:2:0 frames with their black bars (RGBA
-// converted, 4:2:0 copied or shared). A collecting thread puts the frames back in order and adds
-// the audio, rendered a second at a time, and the writer thread encodes and muxes
-// (KestMovieWriter). The file is written under a temporary name beside the output and renamed
-// over it when complete; a failure or Stop removes it, and so does a process ending at once
-// (KestOutputFiles). A failed write into the file (disk full, file-size limit) fails the
-// encoding at once.
+// workers (exportWorkers below; one picture waits for each), which apply the effects, each on
+// its own copy of the effects as Start read them, lens template and LUT table included (they keep
+// nothing from frame to frame, so the pixels are those of one instance going through the frames
+// in order; edits and file changes after Start reach none of them, nor does the renderer take a
+// new snapshot after the analysis pass; a filter graph that cannot be built is tried once more on
+// a fresh copy, then fails the encoding rather than write a frame without its effects), and put
+// the pictures into reused 4:2:0 frames with their black bars (RGBA converted, 4:2:0 copied or
+// shared). A collecting thread puts the frames back in order and adds the audio, rendered a
+// second at a time, and the writer thread encodes and muxes (KestMovieWriter). The file is
+// written under a temporary name beside the output and renamed over it when complete; a failure
+// or Stop removes it, and so does a process ending at once (KestOutputFiles). A failed write
+// into the file (disk full, file-size limit) fails the encoding at once.
 //
 // Callbacks (engine threads): state Encoding when the work starts and after Resume, progress
 // 0..10000 as output frames are written (10000 only once the file is complete), then exactly
@@ -68,10 +67,30 @@ int64_t renderFrameForOutput(int64_t outputFrame, KestRational renderRate, KestR
 // rates when the float is one of them to six decimals, else the float to 1/1000.
 KestRational frameRateFromFloat(float fps);
 
+// Conversion workers: pictures become encoder frames (RGBA -> 4:2:0, or 4:2:0 placed in its
+// bars) side by side on this many threads.
+inline constexpr int kExportConvertWorkers = 2;
+// With effects the workers apply them too, each on its own filter graph, which keeps tables and
+// frames the size of the picture (about 110 MiB at 1080p; the lens correction's maps alone are
+// 16 bytes a pixel) beside its pictures in flight, while the writer's encoder costs the same
+// for one worker or four. So at most kExportEffectWorkers, and their pictures together no
+// larger than kExportEffectWorkerPixels (two at 1080p, one above): the memory of an export
+// with effects then stays near that of one filter chain (bench/README.md, KestEffectsBench).
+inline constexpr int kExportEffectWorkers = 4;
+inline constexpr int64_t kExportEffectWorkerPixels = int64_t(2) * 1920 * 1080;
+// The conversion workers of an export: `requested` when above 0; else kExportConvertWorkers,
+// or with effects one for every two of `cores`, between kExportConvertWorkers and
+// kExportEffectWorkers, then no more than kExportEffectWorkerPixels allows for pictures of
+// size `picture`, and one at least.
+int exportWorkers(int requested, bool effects, int cores, KestSize picture);
+// The cores this process may run on (its CPU affinity), which may be fewer than the machine's.
+int usableCores();
+
 class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
   public:
-    // Frames waiting for the writer.
-    static constexpr int kQueueFrames = 8;
+    // Frames waiting for the writer: enough to carry it over an uneven frame; each one is a
+    // picture in memory.
+    static constexpr int kQueueFrames = 4;
 
     KestMediaEncoder();
 
@@ -83,8 +102,8 @@ class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
     HRESULT Resume() override;
     HRESULT Stop() override;
 
-    // Conversion workers of the next Start (0, the default: two, or one for every two cores up
-    // to four when effects apply). The output does not depend on it.
+    // Conversion workers of the next Start (0, the default: exportWorkers' choice). The output
+    // does not depend on it.
     void setWorkers(int workers) { workers_ = std::max(0, workers); }
 
     // The settings Start would use now, or nothing when they cannot be honoured.

@@ -235,6 +235,34 @@ TEST(KestMediaEncoderArithmetic, FramesArePickedByTimeAndPicturesFitted) {
     EXPECT_EQ(kest::fittedPictureSize({1920, 1088}, {1280, 720}).height, 720);  // within 2 px
 }
 
+// Each worker that applies effects holds its own filter graph and pictures, all the size of the
+// picture: their number follows the cores the process may use, and fewer take large pictures.
+TEST(KestMediaEncoderArithmetic, EffectWorkersFollowTheCoresAndThePictureSize) {
+    const KestSize p720{1280, 720}, p1080{1920, 1080}, p2160{3840, 2160}, p1520{2704, 1520};
+    struct Case {
+        int requested;
+        bool effects;
+        int cores;
+        KestSize picture;
+        int workers;
+    } cases[] = {
+        {0, false, 8, p2160, kest::kExportConvertWorkers},  // conversion only: little memory
+        {0, true, 2, p720, 2},                              // never fewer than without effects
+        {0, true, 16, p720, kest::kExportEffectWorkers},    // small pictures: the cores decide
+        {0, true, 6, p720, 3},
+        {0, true, 8, p1080, 2},
+        {0, true, 8, p1520, 1},
+        {0, true, 8, p2160, 1},
+        {3, true, 8, p2160, 3},  // asked for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.requested << " " << c.effects << " " << c.cores << " "
+                                        << c.picture.width << "x" << c.picture.height);
+        EXPECT_EQ(kest::exportWorkers(c.requested, c.effects, c.cores, c.picture), c.workers);
+    }
+    EXPECT_GE(kest::usableCores(), 1);
+}
+
 // The export of one timeline to each container at another size and rate, frame for frame.
 TEST(KestMediaEncoder, ExportsMarksReplaysAndFreezesAtAnotherSizeAndRate) {
     struct Case {
