@@ -223,8 +223,11 @@ class KestMediaEncoder::Job {
         // nothing later, so every output frame gets the effects as they were at Start.
         effects_ = state_->effects();
         startEffects_ = effectsOf(effects_);
-        effectsOn_ = !startEffects_->isNeutral();
         analysing_ = analysisNeeded();
+        // Stabilisation waiting for its analysis pass looks neutral until the pass ends, but the
+        // workers must apply it then.
+        effectsOn_ = !startEffects_->isNeutral() ||
+                     (analysing_ && effects_.repair.stabilizationLevel > 0);
         // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
         KestRendererOptions videoOptions = rendererOptions(std::max(2, cores / 2));
         videoOptions.callerAppliesEffects = true;

@@ -449,6 +449,7 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
     });
     ASSERT_FALSE(t.state->effects().motion);
     std::shared_ptr<const kest::KestMotionAnalysis> first;
+    std::vector<std::vector<uint8_t>> frames[2];
     for (int run = 0; run < 2; ++run) {
         TempDir dir;
         auto encoder = newEncoder();
@@ -458,6 +459,9 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
             startEncoding(*encoder, t.base.get(), reports, dir.file("out.mp4")));
         ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
         EXPECT_FALSE(reports.progressWentBack);
+        auto probe = KestMediaProbe::open(dir.file("out.mp4").toStdString());
+        ASSERT_TRUE(probe);
+        frames[run] = framesOf(dir.file("out.mp4"), probe->frameCount());
         const auto motion = t.state->effects().motion;
         ASSERT_TRUE(motion);
         EXPECT_EQ(motion->frames.size(), 60u);
@@ -470,6 +474,10 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
             EXPECT_EQ(motion, first);  // a current analysis is used as it is
         }
     }
+    // The pass's analysis stabilised the first export's frames as the second's.
+    ASSERT_FALSE(frames[0].empty());
+    for (size_t i = 0; i < frames[0].size() && i < frames[1].size(); ++i)
+        EXPECT_EQ(frames[0][i], frames[1][i]) << "output frame " << i;
 }
 
 // The workers apply the effects side by side: an export with several gives exactly the frames,
