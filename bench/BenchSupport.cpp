@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Kest/Export/KestMovieWriter.h"
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/IKestMediaEncoder.h"
 #include "Kest/Runtime/IKestProperties.h"
@@ -283,6 +284,19 @@ bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const 
     std::unique_lock lock(end.m);
     end.cv.wait(lock, [&] { return end.state >= 0; });
     return end.state == KestEncoderState_Completed;
+}
+
+std::vector<std::string> peerEncoderArgs(const ExportPicture& picture) {
+    return {"-c:v",       "libx264",
+            "-preset",    kest::kKestX264Preset,
+            "-profile:v", "high",
+            "-level",     picture.h264Level,
+            "-b:v",       std::to_string(picture.videoBitrate),
+            "-pix_fmt",   "yuv420p",
+            "-c:a",       "aac",
+            "-b:a",       std::to_string(kExportAudioBitrate),
+            "-ar",        "48000",
+            "-ac",        "2"};
 }
 
 }  // namespace bench

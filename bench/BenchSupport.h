@@ -109,6 +109,10 @@ std::shared_ptr<const KestMediaProbe> makeExportSourceClip(
 
 void setExportFormat(IKestProperties* properties, const ExportPicture& picture = kExport1080p60);
 
+// The ffmpeg program's output options for the export `picture` describes (libx264 at our preset,
+// profile and level, 4:2:0; stereo 48 kHz AAC), each a separate argument.
+std::vector<std::string> peerEncoderArgs(const ExportPicture& picture = kExport1080p60);
+
 // Encodes `timeline` into `out` and waits for the end; true when the file is complete.
 bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const std::string& out);
 

@@ -172,32 +172,11 @@ Run exportWithFfmpeg(const std::string& clip, const kest::KestLensTemplate& lens
                   15 * kDenoiseLevel / 100.0, 0.25 * kBrightness / 100.0,
                   std::pow(2.0, kContrast / 100.0), 1 + kSaturation / 100.0,
                   int(6500 - 2000 * warmth), std::abs(kVignette) / 100.0 * M_PI / 4, lut.c_str());
-    const Run encode = bench::runFfmpeg({"-y",
-                                         "-i",
-                                         clip,
-                                         "-vf",
-                                         filters,
-                                         "-c:v",
-                                         "libx264",
-                                         "-preset",
-                                         kest::kKestX264Preset,
-                                         "-profile:v",
-                                         "high",
-                                         "-level",
-                                         picture.h264Level,
-                                         "-b:v",
-                                         std::to_string(picture.videoBitrate),
-                                         "-pix_fmt",
-                                         "yuv420p",
-                                         "-c:a",
-                                         "aac",
-                                         "-b:a",
-                                         std::to_string(bench::kExportAudioBitrate),
-                                         "-ar",
-                                         "48000",
-                                         "-ac",
-                                         "2",
-                                         out});
+    std::vector<std::string> args = {"-y", "-i", clip, "-vf", filters};
+    const std::vector<std::string> encoder = bench::peerEncoderArgs(picture);
+    args.insert(args.end(), encoder.begin(), encoder.end());
+    args.push_back(out);
+    const Run encode = bench::runFfmpeg(args);
     Run both;
     both.ok = detect.ok && encode.ok;
     both.seconds = detect.seconds + encode.seconds;

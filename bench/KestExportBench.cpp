@@ -80,36 +80,18 @@ int main(int argc, char** argv) {
 
     const std::string ours = work + "/ours.mp4";
     const std::string peer = work + "/peer.mp4";
-    const std::vector<std::string> peerArgs = {"-y",
-                                               "-i",
-                                               clip,
-                                               "-filter_complex",
-                                               "[0:v]setpts=PTS/2,fps=60[v];[0:a]atempo=2[a]",
-                                               "-map",
-                                               "[v]",
-                                               "-map",
-                                               "[a]",
-                                               "-c:v",
-                                               "libx264",
-                                               "-preset",
-                                               kest::kKestX264Preset,
-                                               "-profile:v",
-                                               "high",
-                                               "-level",
-                                               "4.2",
-                                               "-b:v",
-                                               std::to_string(bench::kExportVideoBitrate),
-                                               "-pix_fmt",
-                                               "yuv420p",
-                                               "-c:a",
-                                               "aac",
-                                               "-b:a",
-                                               std::to_string(bench::kExportAudioBitrate),
-                                               "-ar",
-                                               "48000",
-                                               "-ac",
-                                               "2",
-                                               peer};
+    std::vector<std::string> peerArgs = {"-y",
+                                         "-i",
+                                         clip,
+                                         "-filter_complex",
+                                         "[0:v]setpts=PTS/2,fps=60[v];[0:a]atempo=2[a]",
+                                         "-map",
+                                         "[v]",
+                                         "-map",
+                                         "[a]"};
+    const std::vector<std::string> encoder = bench::peerEncoderArgs();
+    peerArgs.insert(peerArgs.end(), encoder.begin(), encoder.end());
+    peerArgs.push_back(peer);
 
     // Alternating rounds, best of each: the machine may be shared. CPU time (user + system)
     // varies less with the load than wall time; the least of each side is kept as well.
