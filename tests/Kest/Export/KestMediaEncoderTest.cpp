@@ -193,6 +193,17 @@ void writeCube(const std::string& path, double low, double high) {
         out << (i & 1 ? high : low) << ' ' << (i & 2 ? 1 : 0) << ' ' << (i & 4 ? 0.7 : 0.2) << '\n';
 }
 
+// A lens template that bends and zooms, and a tinting cube, in a folder of their own.
+struct EffectFiles {
+    TempDir dir;
+    const std::string lens = dir.file("w.lens").toStdString();
+    const std::string lut = dir.file("t.cube").toStdString();
+    EffectFiles() {
+        std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+        writeCube(lut, 0.1, 0.9);
+    }
+};
+
 QStringList filesIn(const TempDir& dir) {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -484,11 +495,9 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
 // in the same order, of one worker taking every frame in turn (the render thread's order),
 // through marks with repeats, a reverse replay and a freeze, in RGBA and in 4:2:0.
 TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
-    TempDir files;
-    const std::string lens = files.file("w.lens").toStdString();
-    const std::string lut = files.file("t.cube").toStdString();
-    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
-    writeCube(lut, 0.1, 0.9);
+    const EffectFiles files;
+    const std::string& lens = files.lens;
+    const std::string& lut = files.lut;
     struct Case {
         const char* name;
         bool rgba;  // stabilisation, colour and the LUT need RGBA; lens, denoise, vignette not
@@ -555,11 +564,9 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
 // any picture is rendered or reaches a worker), the lens template and the LUT file are rewritten
 // and a mark is removed: the frames are those of an export of the unchanged timeline.
 TEST(KestMediaEncoder, ChangesDuringTheAnalysisPassReachNoFrame) {
-    TempDir files;
-    const std::string lens = files.file("w.lens").toStdString();
-    const std::string lut = files.file("t.cube").toStdString();
-    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
-    writeCube(lut, 0.1, 0.9);
+    const EffectFiles files;
+    const std::string& lens = files.lens;
+    const std::string& lut = files.lut;
     Timeline t = open(sixtyFrames());
     ASSERT_TRUE(t.state);
     addMarks(t.base.get());
@@ -617,9 +624,8 @@ TEST(KestMediaEncoder, ChangesDuringTheAnalysisPassReachNoFrame) {
 // built again, so the frames stay those of one worker; effects that keep failing fail the
 // export instead of leaving their frames out.
 TEST(KestMediaEncoder, AGraphThatCannotBeBuiltIsBuiltAgainOrFailsTheExport) {
-    TempDir files;
-    const std::string lens = files.file("w.lens").toStdString();
-    std::ofstream(lens) << "k1 = -0.2\nzoom = 1.1\n";
+    const EffectFiles files;
+    const std::string& lens = files.lens;
     Timeline t = open(sixtyFrames());
     ASSERT_TRUE(t.state);
     t.state->editEffects([&](kest::KestEffectSettings& e) {
