@@ -38,10 +38,7 @@ QWidget* ImportWndController::makeWindow() {
     ShellArtwork::registerImages();
     auto* w = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint);
     w->resize(kWidth, kHeight);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(236, 236, 236));
-    w->setPalette(pal);
+    fillWithSheetGrey(w);
     QFont font = QApplication::font();
     font.setPixelSize(kFontPx);
 

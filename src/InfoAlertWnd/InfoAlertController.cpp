@@ -20,6 +20,7 @@
 #include "Tools/ControlArtwork.h"
 #include "Tools/ImageButton.h"
 #include "Tools/ImageStretchDrawing.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "Tools/ShellArtwork.h"
 #include "Tools/UrlLabel.h"
 
@@ -200,10 +201,7 @@ QWidget* InfoAlertController::makeWindow() {
     ShellArtwork::registerImages();
     auto* w = new AlertWindow();
     w->setWindowTitle(" ");
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(236, 236, 236));
-    w->setPalette(pal);
+    fillWithSheetGrey(w);
 
     QFont messageFont = QApplication::font();
     messageFont.setPixelSize(kMessageFontPx);

@@ -52,10 +52,7 @@ QWidget* PreTreatmentWndCtl::makeWindow() {
     ShellArtwork::registerImages();
     auto* w = new PreTreatmentWindow();
     w->resize(kWidth, kHeight);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(236, 236, 236));
-    w->setPalette(pal);
+    fillWithSheetGrey(w);
     QFont font = QApplication::font();
     font.setPixelSize(12);
 

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
@@ -92,6 +93,13 @@ bool isEditingText(const QWidget* focus) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
         return !plain->isReadOnly();
     return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+}
+
+void fillWithSheetGrey(QWidget* window) {
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor(236, 236, 236));
+    window->setPalette(palette);
 }
 
 void setButtonColor(ImageButton* button, const QColor& normalColor, const QColor& alterColor,

@@ -17,6 +17,9 @@ class QWidget;
 // window then belong to it.
 bool isEditingText(const QWidget* focus);
 
+// Paints `window`'s background in the light grey of the tool's sheets and alerts.
+void fillWithSheetGrey(QWidget* window);
+
 // Gives the title and the alternate title their colours and the system font of `fontSize`
 // points; the texts stay as they are.
 void setButtonColor(ImageButton* button, const QColor& normalColor, const QColor& alterColor,

@@ -22,6 +22,7 @@
 #include "Tools/ImageButton.h"
 #include "Tools/QLBackgroundView.h"
 #include "Tools/QLCustomPopupButton.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "Tools/SectionListPanel.h"
 #include "Tools/ShellArtwork.h"
 #include "Tools/TabSelectButton.h"
@@ -564,11 +565,7 @@ QWidget* TuningColorController::lutImportSheet() {
     lutImportSheet_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint);
     lutImportSheet_->setObjectName(QStringLiteral("LUTImportSheet"));
     lutImportSheet_->resize(kLutSheetWidth, kLutSheetHeight);
-    // As the import sheet of clips looks.
-    lutImportSheet_->setAutoFillBackground(true);
-    QPalette palette = lutImportSheet_->palette();
-    palette.setColor(QPalette::Window, QColor(236, 236, 236));
-    lutImportSheet_->setPalette(palette);
+    fillWithSheetGrey(lutImportSheet_.get());  // as the import sheet of clips
     QFont font = QApplication::font();
     font.setPixelSize(kCaptionFontSize);
     lutImportSheet_->setFont(font);
