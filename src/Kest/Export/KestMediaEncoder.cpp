@@ -226,15 +226,15 @@ class KestMediaEncoder::Job {
         analysing_ = analysisNeeded();
         // Stabilisation waiting for its analysis pass looks neutral until the pass ends, but the
         // workers must apply it then.
-        effectsOn_ = !startEffects_->isNeutral() ||
-                     (analysing_ && effects_.repair.stabilizationLevel > 0);
+        const bool stabilisingAfterPass = analysing_ && effects_.repair.stabilizationLevel > 0;
+        effectsOn_ = !startEffects_->isNeutral() || stabilisingAfterPass;
         // Half the cores for decoding: the encoder, which sets the pace, needs the rest.
         KestRendererOptions videoOptions = rendererOptions(std::max(2, cores / 2));
         videoOptions.callerAppliesEffects = true;
         // An analysis pass means stabilisation, which renders RGBA (at a level above 0): the
         // renderer takes that form now and its snapshot stays the one taken here (the analysis
         // reaches only the workers).
-        if (analysing_ && effects_.repair.stabilizationLevel > 0)
+        if (stabilisingAfterPass)
             videoOptions.pixelFormat = KestPixelFormat::Rgba;
         videoRenderer_ = std::make_unique<KestRenderer>(state_, videoOptions);
         KestRendererOptions audioOptions = rendererOptions(1);
