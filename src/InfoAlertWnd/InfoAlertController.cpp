@@ -199,8 +199,8 @@ void InfoAlertController::fill(const Request& r) {
 QWidget* InfoAlertController::makeWindow() {
     ControlArtwork::registerImages();
     ShellArtwork::registerImages();
+    // No title of its own: the window system shows the application's name.
     auto* w = new AlertWindow();
-    w->setWindowTitle(" ");
     fillWithSheetGrey(w);
 
     QFont messageFont = QApplication::font();

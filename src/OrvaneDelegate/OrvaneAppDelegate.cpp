@@ -32,7 +32,11 @@
 
 OrvaneAppDelegate::OrvaneAppDelegate(LosslessAndVekClient* client)
     : _mainWndCtrl(std::make_unique<OrvaneMainWndCtrl>(QStringLiteral("OrvaneMainWndCtrl"))),
-      client_(client ? client : &LosslessAndVekClient::standardLosslessAndVekClient()) {}
+      client_(client ? client : &LosslessAndVekClient::standardLosslessAndVekClient()) {
+    // The window system titles every window and alert that has no title of its own with the
+    // application's name, which is otherwise the executable's file name.
+    QCoreApplication::setApplicationName(L10n::tr("Vantrel Orvane Tool"));
+}
 
 OrvaneAppDelegate::~OrvaneAppDelegate() {
     if (client_->delegate() == this)

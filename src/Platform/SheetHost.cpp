@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -99,8 +100,7 @@ class QtSheetHost final : public SheetHost {
         }
         if (!options.directory.isEmpty())
             panel->setDirectory(options.directory);
-        if (!options.title.isEmpty())
-            panel->setWindowTitle(options.title);
+        panel->setWindowTitle(titleOr(options.title));
         const QStringList types = options.allowedFileTypes;
         QPointer<QFileDialog> guard(panel);
         auto finish = [this, panel, types, handler](int result) {
@@ -201,10 +201,15 @@ class QtSheetHost final : public SheetHost {
         std::erase_if(sheets_, [](const Record& r) { return !r.sheet || !r.parent; });
     }
 
+    // A panel or alert without a title of its own is titled with the application's name, like
+    // every other window (the file dialog's default would be an untranslated "Open").
+    static QString titleOr(const QString& title) {
+        return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+    }
+
     static QMessageBox* makeAlert(const AlertOptions& options) {
         auto* box = new QMessageBox(nullptr);
-        if (!options.title.isEmpty())
-            box->setWindowTitle(options.title);
+        box->setWindowTitle(titleOr(options.title));
         box->setText(options.messageText);
         box->setInformativeText(options.informativeText);
         switch (options.style) {

@@ -33,6 +33,7 @@ class SheetHost {
         // Extensions without the dot, matched case-insensitively; empty allows every file.
         QStringList allowedFileTypes;
         QString directory;
+        // The panel's title; empty: the application's name.
         QString title;
     };
     // The panel's response (kOKButton or kCancelButton) and the chosen paths (empty on cancel).
@@ -47,7 +48,7 @@ class SheetHost {
         QStringList buttons;
         // Shown in place of the style's icon when not null.
         QImage icon;
-        // The alert window's title; empty: the host's choice.
+        // The alert window's title; empty: the application's name.
         QString title;
         // The frame (screen coordinates) to centre the alert on; null: the host's choice.
         QRect centreOn;

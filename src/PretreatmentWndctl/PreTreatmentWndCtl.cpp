@@ -90,8 +90,8 @@ void PreTreatmentWndCtl::awakeFromNib() {
     QWidget* w = window();
     if (w && !_parentWindowFrame.isNull())
         w->move(centredOrigin(_parentWindowFrame, w->size()));
-    if (w)
-        w->setWindowTitle(" ");
+    // No title of its own: a blank one would show as an empty title bar and task-bar entry, so
+    // the window system shows the application's name instead.
     setProgress(0);
     if (_tipLabel) {
         _tipLabel->setText(

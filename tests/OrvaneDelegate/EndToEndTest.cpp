@@ -94,21 +94,42 @@ bool ignoresSignal(qint64 pid, int signal) {
     return false;
 }
 
-// Whether a viewable window with exactly this title is on the display now.
-bool windowShown(const QProcessEnvironment& env, const QString& title) {
-    QProcess info;
-    info.setProcessEnvironment(env);
-    info.start("xwininfo", {"-name", title});
-    if (!info.waitForFinished(10000) || info.exitCode() != 0)
-        return false;
-    return info.readAllStandardOutput().contains("Map State: IsViewable");
+// How many viewable windows with exactly this title are on the display now. Several may share
+// one: a window without a title of its own shows the tool's name, as the main window does.
+int windowsShown(const QProcessEnvironment& env, const QString& title) {
+    QProcess tree;
+    tree.setProcessEnvironment(env);
+    tree.start("xwininfo", {"-root", "-tree"});
+    if (!tree.waitForFinished(10000) || tree.exitCode() != 0)
+        return 0;
+    const QByteArray named = "\"" + title.toUtf8() + "\":";
+    int shown = 0;
+    for (const QByteArray& line : tree.readAllStandardOutput().split('\n')) {
+        const QByteArray entry = line.trimmed();  // 0x1200007 "title": (...) geometry
+        const qsizetype space = entry.indexOf(' ');
+        if (space < 0 || !entry.mid(space + 1).startsWith(named))
+            continue;
+        QProcess info;
+        info.setProcessEnvironment(env);
+        info.start("xwininfo", {"-id", QString::fromLatin1(entry.left(space))});
+        if (info.waitForFinished(10000) && info.exitCode() == 0 &&
+            info.readAllStandardOutput().contains("Map State: IsViewable"))
+            ++shown;
+    }
+    return shown;
 }
 
-bool waitForWindow(const QProcessEnvironment& env, const QString& title, Output& out) {
+bool windowShown(const QProcessEnvironment& env, const QString& title) {
+    return windowsShown(env, title) > 0;
+}
+
+// Waits until at least `count` windows with this title are shown.
+bool waitForWindow(const QProcessEnvironment& env, const QString& title, Output& out,
+                   int count = 1) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kWaitMs) {
-        if (windowShown(env, title))
+        if (windowsShown(env, title) >= count)
             return true;
         out.pump(200);
     }
@@ -193,11 +214,11 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     }
     EXPECT_TRUE(drawn) << png.toStdString();
 
-    // A clip the engine cannot open: the failed-files alert shows, the old clip is released and
-    // the title with it, and the tool goes on to open the next one.
+    // A clip the engine cannot open: the failed-files alert shows beside the main window, both
+    // titled with the tool's name (the old clip is released and the title with it), and the tool
+    // goes on to open the next one.
     editor.write(("import " + broken + "\n").toUtf8());
-    EXPECT_TRUE(waitForWindow(env, " ", out)) << out.all();
-    EXPECT_TRUE(windowShown(env, "Vantrel Orvane Tool"));
+    EXPECT_TRUE(waitForWindow(env, "Vantrel Orvane Tool", out, 2)) << out.all();
     EXPECT_FALSE(windowShown(env, title));
     const QString again = dir.path() + "/again.mp4";
     ASSERT_TRUE(QFile::copy(made, again));

@@ -41,7 +41,8 @@ class PreRenderWindowTest : public ::testing::Test {
 
 TEST_F(PreRenderWindowTest, SetUpAndPercentTexts) {
     ASSERT_TRUE(ctl.window());
-    EXPECT_EQ(ctl.window()->windowTitle(), " ");
+    // No title of its own, so the window system shows the application's name (not a blank).
+    EXPECT_EQ(ctl.window()->windowTitle(), "");
     EXPECT_EQ(percentText(), "0%");
     EXPECT_EQ(ctl._tipLabel->text(),
               "Creating preview renders is necessary for smooth playback, please wait...");

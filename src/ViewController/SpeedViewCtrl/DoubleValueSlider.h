@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QSlider>
 
 #include "Tools/PointerControl.h"
@@ -23,9 +24,20 @@ class DoubleValueSlider : public PointerControl<QSlider> {
     // Stores the value (limited to the range) and moves the knob; emits nothing.
     void setDoubleValue(double value);
 
+    // The knob as the style draws it, in widget coordinates.
+    QRect drawnKnobRect() const;
+    // The knob position (0..kSteps) whose knob centre stands at `point`, within the range.
+    int positionAtKnobCentre(const QPointF& point) const;
+
   signals:
     // The user moved the knob (drag, click or key); doubleValue() is the new value.
     void action();
+
+  protected:
+    // The primary button only, as the kit's sliders: a press on the track jumps the knob's centre
+    // to the pointer, a press on the drawn knob keeps it; either way the knob then follows the
+    // drag until the release.
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     void showValue();

@@ -2,6 +2,7 @@
 // digits.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -80,6 +81,74 @@ TEST(DoubleValueSlider, KeepsTheExactValueAndReportsOnlyUserMoves) {
     EXPECT_NEAR(slider.doubleValue(), 1.0 - 2.0 / 100, 1e-12);
     QTest::keyClick(&slider, Qt::Key_End);
     EXPECT_EQ(slider.doubleValue(), kMax);
+}
+
+namespace {
+
+double knobCentreX(const DoubleValueSlider& slider) {
+    return QRectF(slider.drawnKnobRect()).center().x();
+}
+
+void moveTo(DoubleValueSlider& slider, int x, int y) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider.mapToGlobal(QPointF(x, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&slider, &move);
+}
+
+}  // namespace
+
+TEST(DoubleValueSlider, PressOnTheTrackJumpsThereAndOnTheKnobDrags) {
+    // The speed panel's slider: 140 by 22 points, speed 1.0 to start.
+    DoubleValueSlider slider;
+    slider.resize(140, 22);
+    slider.setMinValue(kMin);
+    slider.setMaxValue(kMax);
+    slider.setDoubleValue(1.0);
+    slider.show();
+    QSignalSpy actions(&slider, &DoubleValueSlider::action);
+    const int y = 11;
+
+    // Each press away from the knob puts the knob's centre under the pointer (the ends stop it),
+    // as one user move, and the knob then follows the drag from there.
+    struct Jump {
+        int x;
+        double value;  // < 0: not an end, only the knob's place is checked
+    };
+    for (const Jump& j : {Jump{120, -1}, Jump{25, -1}, Jump{1, kMin}, Jump{139, kMax}}) {
+        actions.clear();
+        ASSERT_FALSE(slider.drawnKnobRect().contains(j.x, y)) << j.x;
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(j.x, y));
+        EXPECT_EQ(actions.size(), 1) << "pressed at " << j.x;
+        if (j.value < 0)
+            EXPECT_NEAR(knobCentreX(slider), j.x, 1.0) << "pressed at " << j.x;
+        else
+            EXPECT_EQ(slider.doubleValue(), j.value) << "pressed at " << j.x;
+        EXPECT_TRUE(slider.isSliderDown());
+        moveTo(slider, 70, y);
+        EXPECT_NEAR(knobCentreX(slider), 70, 1.0) << "dragged after a press at " << j.x;
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(70, y));
+        EXPECT_FALSE(slider.isSliderDown());
+    }
+
+    // The drawn knob taken 3 points right of its centre: nothing moves until the pointer does,
+    // then the knob keeps those 3 points.
+    const double before = slider.doubleValue();
+    const int grab = int(std::lround(knobCentreX(slider))) + 3;
+    ASSERT_TRUE(slider.drawnKnobRect().contains(grab, y));
+    actions.clear();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(grab, y));
+    EXPECT_EQ(slider.doubleValue(), before);
+    EXPECT_TRUE(actions.isEmpty());
+    moveTo(slider, grab + 20, y);
+    EXPECT_NEAR(knobCentreX(slider), grab + 20 - 3, 1.0);
+    EXPECT_FALSE(actions.isEmpty());
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(grab + 20, y));
+
+    // Other buttons do nothing.
+    const double kept = slider.doubleValue();
+    QTest::mouseClick(&slider, Qt::RightButton, {}, QPoint(10, y));
+    QTest::mouseClick(&slider, Qt::MiddleButton, {}, QPoint(10, y));
+    EXPECT_EQ(slider.doubleValue(), kept);
 }
 
 // ---- Freeze duration digits ----------------------------------------------------------------
