@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <vector>
 
 #include "Platform/L10n.h"
@@ -19,8 +20,19 @@ namespace {
 const char* const kButtonIndex = "orvaneAlertButtonIndex";
 
 // The Qt host: sheets are window-modal children of their parent, placed at its top centre.
+// An attached sheet keeps the keyboard, so that Return answers its default button: whenever its
+// parent takes the keyboard (a click on the parent, or the window manager handing it to the
+// parent as another window closes), the sheet takes it back. The parent is blocked meanwhile
+// and would drop every key.
 class QtSheetHost final : public SheetHost {
   public:
+    QtSheetHost() {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            focusWatch_ = QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                                           [this](QWindow* w) { keepKeyboardOnSheetOf(w); });
+    }
+    ~QtSheetHost() override { QObject::disconnect(focusWatch_); }
+
     bool beginSheet(QWidget* sheet, QWidget* parent, EndHandler handler) override {
         if (!sheet || !parent || sheet == parent || attachedSheet(parent) || sheetParent(sheet))
             return false;
@@ -197,6 +209,23 @@ class QtSheetHost final : public SheetHost {
         EndHandler handler;
     };
 
+    void keepKeyboardOnSheetOf(QWindow* focused) {
+        if (!focused)
+            return;
+        for (const Record& r : sheets_) {
+            if (r.parent && r.sheet && r.sheet->isVisible() &&
+                r.parent->windowHandle() == focused) {
+                // Not past a modal window shown over the sheet: that one keeps the keyboard.
+                QWindow* modal = QGuiApplication::modalWindow();
+                if (modal && modal != r.sheet->windowHandle())
+                    return;
+                r.sheet->raise();
+                r.sheet->activateWindow();
+                return;
+            }
+        }
+    }
+
     void prune() {
         std::erase_if(sheets_, [](const Record& r) { return !r.sheet || !r.parent; });
     }
@@ -256,6 +285,7 @@ class QtSheetHost final : public SheetHost {
     }
 
     std::vector<Record> sheets_;
+    QMetaObject::Connection focusWatch_;
 };
 
 std::shared_ptr<SheetHost>& slot() {

@@ -3,7 +3,10 @@
 #include <QLineEdit>
 
 // A digit field of the time-entry control: shortly after it takes the focus it selects its
-// whole text, so that typing replaces the value. Main thread.
+// whole text, so that typing replaces the value. While read-only it takes no keyboard focus (a
+// click or Tab passes it by, and a field turned read-only gives the keyboard back to the
+// window), so that the window's keys, the frame steps among them, never end in a field that
+// cannot be typed into. Main thread.
 class DrovikTextField : public QLineEdit {
     Q_OBJECT
   public:
@@ -16,4 +19,5 @@ class DrovikTextField : public QLineEdit {
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };

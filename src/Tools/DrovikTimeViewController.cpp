@@ -152,8 +152,14 @@ void DrovikTimeViewController::setIsEnableEditor(bool editable) {
     if (editable == isEditable_)
         return;
     isEditable_ = editable;
+    // A field being typed into gives the keyboard back to the window as it turns read-only; its
+    // editing is dropped, not ended: the owner has already written the digits it shows now.
     for (DrovikTextField* f : fields_)
         f->setReadOnly(!editable);
+    if (!editable) {
+        curEditingValue_.reset();
+        editingField_ = -1;
+    }
     upButton_->setEnabled(editable);
     downButton_->setEnabled(editable);
     if (editable)

@@ -30,8 +30,17 @@ void setTextColor(QWidget* w, const QColor& color) {
 }
 
 void setEnabled(QWidget* w, bool enabled) {
-    if (w)
-        w->setEnabled(enabled);
+    if (!w)
+        return;
+    // A control disabled while it holds the keyboard (a field being typed into) gives it back
+    // to the window, where Qt would pass it on to the next control of the tab chain: the
+    // window's keys, the frame steps among them, work again.
+    if (!enabled) {
+        QWidget* focus = w->window()->focusWidget();
+        if (focus && (focus == w || w->isAncestorOf(focus)))
+            focus->clearFocus();
+    }
+    w->setEnabled(enabled);
 }
 
 SectionList makeSectionList(QWidget* view, const QString& name, QObject* filter, int width,

@@ -21,6 +21,7 @@ namespace SectionListPanel {
 QFont systemFont(int pixelSize);
 // `color` for the widget's texts in the active and inactive groups.
 void setTextColor(QWidget* w, const QColor& color);
+// Disabling a control that holds the keyboard hands the keyboard to the window.
 void setEnabled(QWidget* w, bool enabled);
 
 struct SectionList {

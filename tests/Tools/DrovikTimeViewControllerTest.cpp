@@ -216,3 +216,34 @@ TEST_F(TimeControlTest, EditorSwitchRecoloursOnlyOnChange) {
     c.setSegmentTime(3723000 + 7 * 33);
     saveScreenshot(*c.view(), "time-entry", 4);
 }
+
+TEST_F(TimeControlTest, ReadOnlyFieldsTakeNoKeyboard) {
+    // A field being typed into gives the keyboard back to the window, not to its neighbour.
+    focus(c.minuteTextField());
+    QTest::keyClicks(c.minuteTextField(), "4");
+    c.setIsEnableEditor(false);
+    EXPECT_EQ(c.view()->focusWidget(), nullptr);
+    // Neither a click nor the select-all after it selects anything in a read-only field.
+    for (DrovikTextField* f :
+         {c.hourTextField(), c.minuteTextField(), c.secondTextField(), c.frameTextField()}) {
+        QTest::mouseClick(f, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(f->hasFocus());
+        EXPECT_FALSE(f->hasSelectedText());
+    }
+    EXPECT_EQ(owner.ended, 0) << "the dropped typing is not reported as an end of editing";
+
+    // Editable again: a click gives the field the keyboard, and a new typing starts afresh: a
+    // value out of the range brings back the minutes shown now, not those of the dropped typing.
+    c.setIsEnableEditor(true);
+    c.setSegmentTime(2 * 60000 + 5000);
+    QTest::mouseClick(c.minuteTextField(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c.minuteTextField()->hasFocus());
+    QTest::keyClick(c.minuteTextField(), Qt::Key_Backspace);
+    QTest::keyClick(c.minuteTextField(), Qt::Key_Backspace);
+    QTest::keyClicks(c.minuteTextField(), "99");
+    QTest::keyClick(c.minuteTextField(), Qt::Key_Return);
+    EXPECT_EQ(owner.ended, 1);
+    EXPECT_EQ(shown(), "00:02:05.00");
+}

@@ -131,6 +131,28 @@ TEST(PointerControl, AClickLeavesTheFocusInTheTextField) {
     }
 }
 
+TEST(SectionListPanel, ADisabledFieldGivesTheKeyboardToTheWindowNotToTheNextField) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* typed = new QLineEdit;
+    auto* next = new QLineEdit;
+    layout->addWidget(typed);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    typed->setFocus();
+    ASSERT_TRUE(typed->hasFocus());
+
+    SectionListPanel::setEnabled(typed, false);
+    EXPECT_FALSE(typed->isEnabled());
+    EXPECT_EQ(window.focusWidget(), nullptr)
+        << "focus on " << (window.focusWidget() ? "the next field" : "");
+    SectionListPanel::setEnabled(typed, true);
+    EXPECT_TRUE(typed->isEnabled());
+    EXPECT_EQ(window.focusWidget(), nullptr) << "enabling takes no keyboard";
+}
+
 TEST(QLCustomSliderCell, PressOnTheTrackJumpsThereAndOnTheKnobDrags) {
     // 0..100 over 215 points: the knob centre travels from 7.5 to 207.5, two points a step.
     QLCustomSliderCell slider(Qt::Horizontal);

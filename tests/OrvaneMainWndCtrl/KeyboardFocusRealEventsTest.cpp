@@ -1,0 +1,119 @@
+// Where the keyboard goes under a window manager: the frame-step keys after a field's editing has
+// ended, and the sheets attached to the main window (see RealEventsSupport.h).
+#include <QFile>
+
+#include "InfoAlertWnd/InfoAlertController.h"
+#include "OrvaneMainWndCtrl/RealEventsSupport.h"
+#include "Tools/QLUsefulFunctions.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleModel.h"
+#include "support/TempDir.h"
+
+using namespace realevents;
+
+namespace {
+
+// The focused widget's class, for the failure messages.
+std::string focusName(QWidget* window) {
+    QWidget* focus = window->focusWidget();
+    return focus ? focus->metaObject()->className() : "none";
+}
+
+// Whether `w`'s window has the keyboard: the window that the key events go to.
+bool hasKeyboard(QWidget* w) {
+    return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
+}
+
+}  // namespace
+
+TEST_F(RealEvents, FrameStepKeysWorkOnceTheTypedSpeedFieldIsLeft) {
+    clickOn(ctrl.pageSpeedButton);
+    SpeedViewController& speed = *ctrl._speedViewCtr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speed._addMarkerBtn->isVisible(); }, kWaitMs));
+    seekTo(10);
+    clickOn(speed._addMarkerBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clip->markInfoCount() == 1; }, kWaitMs));
+    const int32_t markEnd = clip->markInfoAtIndex(0)->endFrameIndex();
+    clickOn(speed._speedChkBtn);
+    QLineEdit* field = speed._inSpeedTxtField;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, kWaitMs));
+
+    clickOn(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+    key("ctrl+a");
+    xdo({"type", "--delay", "20", "0.5"});
+    key("Return");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clip->markInfoAtIndex(0)->speedValue() == 0.5; }, kWaitMs));
+
+    // A click on the ruler's top strip past the mark moves the playhead there.
+    TimeScaleView* ruler = ctrl._filmStripCtrl->timescaleView();
+    const int target = markEnd + 10;
+    const double x = ruler->startPosOfZeroTime + ctrl.pixelFrom(target) - ruler->scrollOffset();
+    ASSERT_LT(x, ruler->width()) << "the frame is off the ruler";
+    pointAt(ruler, QPoint(int(x), int(vernerHeadHeight / 2)));
+    xdo({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() > markEnd; }, kWaitMs)) << "at " << frame();
+    ASSERT_FALSE(field->isEnabled());
+    const int at = frame();
+    // The read-only duration digits take no keyboard, and nothing shows selected there.
+    DrovikTimeViewController& duration = *speed.startTimeViewController;
+    ASSERT_FALSE(duration.isEnableEditor());
+    EXPECT_FALSE(isEditingText(window->focusWidget())) << focusName(window);
+
+    key("Right");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() == at + 1; }, kWaitMs))
+        << "at " << frame() << ", keyboard in " << focusName(window);
+    key("Left");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() == at; }, kWaitMs))
+        << "at " << frame() << ", keyboard in " << focusName(window);
+    for (DrovikTextField* digits : {duration.hourTextField(), duration.minuteTextField(),
+                                    duration.secondTextField(), duration.frameTextField()}) {
+        EXPECT_FALSE(digits->hasFocus());
+        EXPECT_FALSE(digits->hasSelectedText());
+    }
+}
+
+TEST_F(RealEvents, TheFailedFilesAlertAnswersReturnAlsoAfterAClickOnTheWindowBeneath) {
+    TempDir dir;
+    const QString refused = dir.file("refused.mp4");
+    {
+        QFile f(refused);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));  // no clip at all: the engine refuses it
+    }
+    InfoAlertController* alert = InfoAlertController::sharedAlertController();
+    auto showAlert = [&] {
+        ctrl.importLocalFiles({refused});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 20000));
+        ASSERT_EQ(SheetHost::current().attachedSheet(window), alert->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert->window(), kWaitMs));
+    };
+
+    // As it comes up, without a click.
+    showAlert();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(alert->window()); }, kWaitMs))
+        << "the sheet does not have the keyboard";
+    key("Return");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->isAlertShown(); }, kWaitMs))
+        << "Return did not answer the alert";
+
+    // After a click on the main window beneath it (its preview, which the sheet leaves free).
+    showAlert();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(alert->window()); }, kWaitMs));
+    bool beneathHadIt = false;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, alert->window(),
+                     [&](QWindow* w) { beneathHadIt |= w == window->windowHandle(); });
+    QWidget* preview = ctrl._playCtrl->view();
+    pointAt(preview, QPoint(preview->width() / 2, preview->height() - 10));
+    xdo({"click", "1"});
+    // The window manager hands the keyboard to the clicked window; let it do so before looking
+    // where the keyboard ends up (a manager that keeps it on the sheet: nothing to wait for).
+    static_cast<void>(QTest::qWaitFor([&] { return beneathHadIt; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(alert->window()); }, kWaitMs))
+        << "the sheet lost the keyboard to the window beneath";
+    key("Return");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->isAlertShown(); }, kWaitMs))
+        << "Return did not answer the alert";
+    while (alert->isAlertShown())
+        alert->btnFirst_->click();
+}
