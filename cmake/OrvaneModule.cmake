@@ -9,6 +9,12 @@ function(orvane_precompile target)
   endif()
 endfunction()
 
+# How long ctest lets one test executable run before it calls it hung, in seconds. Well above
+# the hang guard of the tests' own waits for real work (tests/support/HangGuard.h, 10 minutes),
+# so that a hung wait reports itself first and a slow or busy machine is never cut short: CI's
+# own time limit bounds the run as a whole.
+set(ORVANE_TEST_TIMEOUT 3600)
+
 # orvane_library(<target> [DEPS <targets...>])
 # One library per source folder, built from every .cpp/.h in the calling folder (recursively).
 # Includes are written from src/ ("Platform/MainQueue.h").
@@ -37,5 +43,5 @@ function(orvane_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_BUNDLE_DIR=${ORVANE_BUNDLE_DIR}"
-    TIMEOUT 600)
+    TIMEOUT ${ORVANE_TEST_TIMEOUT})
 endfunction()

@@ -71,10 +71,11 @@ OVTimelineConverter::OVTimelineConverter()
 }
 
 OVTimelineConverter::~OVTimelineConverter() {
-    // Imports still queued do nothing once the converter goes; the queue's thread is joined.
+    // Imports still queued do nothing once the converter goes, and the one running stops before
+    // its next file; the queue's thread is joined. closing_ alone says so: the cancel flag is the
+    // user's, and a job clears it as it begins, which would undo a cancel set here.
     lifetime_.reset();
     closing_.store(true);
-    cancelImportFiles_.store(true);
     importQueue_.reset();
     releaseMediaEncode();
     std::lock_guard lock(listMutex_);
@@ -100,8 +101,7 @@ void OVTimelineConverter::runImport(const QStringList& files) {
 
     const auto count = static_cast<qulonglong>(files.size());
     for (const QString& path : files) {
-        // The destructor may have run between the check above and the clearing of the cancel
-        // flag: it waits for this job, which must not open the remaining files meanwhile.
+        // The destructor waits for this job: once it has begun, no further file is opened.
         if (cancelImportFiles_.load() || closing_.load())
             break;
         if (auto delegate = importDelegate()) {

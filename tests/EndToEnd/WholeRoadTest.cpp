@@ -191,13 +191,13 @@ TEST(WholeRoad, ToolSide) {
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
     OrvaneMainWndCtrl& ctrl = *delegate._mainWndCtrl;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.isConnected(); }, kHangGuardMs));
     settle();
     shoot(ctrl.mainWindow(), "01-started");
     say("started");
 
     // The editor sends the clip.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs));
     const std::shared_ptr<NRTimelineObject> clip = ctrl._timelineOject;
     ASSERT_EQ(clip->markDownDuration(), 300);
     settle(1500);
@@ -276,14 +276,15 @@ TEST(WholeRoad, ToolSide) {
     shoot(ctrl.mainWindow(), "05-colour");
     choose(color._lut3DPupButton, "Load New LUT...");
     QFileDialog* open = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (open = shownWindowOf<QFileDialog>()); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (open = shownWindowOf<QFileDialog>()); }, kHangGuardMs));
     open->setDirectory(dir);
     open->selectFile(lutIn(dir));
     settle(300);
     shoot(open, "06-lut-open-panel");
     QMetaObject::invokeMethod(open, "accept");  // the panel's Open button
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return color._lut3DPupButton->currentText() == "warm"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return color._lut3DPupButton->currentText() == "warm"; },
+                                kHangGuardMs));
     EXPECT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey), QVariant(QString("warm")));
     settle();
     shoot(ctrl.mainWindow(), "07-lut");
@@ -297,8 +298,8 @@ TEST(WholeRoad, ToolSide) {
     }
     ASSERT_TRUE(ctrl._pretreatMentCtl);
     EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return player.playerStatus() == NRPlayerStatusPlaying; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerStatus() == NRPlayerStatusPlaying; },
+                                kHangGuardMs));
     const double playFrom = player.progress();  // the source frame shown
     QTest::qWait(2500);
     shoot(ctrl.mainWindow(), "09-playing");
@@ -336,7 +337,7 @@ TEST(WholeRoad, ToolSide) {
     say("road done");
 
     // The editor ends the link when it is done; the client then ends this process with status 0.
-    QTest::qWait(kWaitMs);
+    QTest::qWait(kHangGuardMs);
     FAIL() << "the editor did not end the link";
 }
 

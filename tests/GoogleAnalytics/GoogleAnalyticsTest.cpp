@@ -15,6 +15,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/UserDefaults.h"
 #include "UsageTestSupport.h"
+#include "support/HangGuard.h"
 
 TEST(GoogleAnalytics, EventsNeedCategoryActionAndATracker) {
     UsageRecordingScope scope(/*setUp=*/false);
@@ -180,7 +181,7 @@ struct LoopbackCollector {
     QString url() const { return QString("http://127.0.0.1:%1/collect").arg(server.serverPort()); }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = kHangGuardMs) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)

@@ -20,6 +20,7 @@
 #include "Platform/NotificationCenter.h"
 #include "support/FakeKestObject.h"
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -481,7 +482,7 @@ TEST_F(FilmStripStreamTest, EngineThumbnailsCarryTheirFrames) {
                 image = ask(path, ms, &size, true);
                 return !image.isNull();
             },
-            60000));
+            kHangGuardMs));
         EXPECT_EQ(size, QSizeF(80, 60));
         const int shown = FrameCodedClip::readFrameNumber(image.constBits(), image.bytesPerLine(),
                                                           image.width(), image.height(), 4);

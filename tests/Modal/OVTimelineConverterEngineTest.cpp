@@ -15,11 +15,10 @@
 #include "Modal/OVTimelineConverter.h"
 #include "Platform/MainQueue.h"
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
-
-constexpr int kWaitMs = 60'000;
 
 struct ImportEnd : LosslessCopyFileImportDelegate {
     void fileImportFinishedWithObjects(const std::vector<std::shared_ptr<NRTimelineObject>>& o,
@@ -54,7 +53,7 @@ class ConverterOnEngine : public ::testing::Test {
         converter->setImportDelegate(importEnd);
         converter->setConvertDelegate(reports);
         converter->addFiles({path}, {});
-        QTRY_VERIFY_WITH_TIMEOUT(importEnd->done, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(importEnd->done, kHangGuardMs);
         ASSERT_EQ(importEnd->objects.size(), 1u);
         clip = importEnd->objects.front();
     }
@@ -92,7 +91,7 @@ TEST_F(ConverterOnEngine, ExportsAMarkedClipToAPlayableFileAndReportsTheFinish) 
         {{OVEncodeParamResolutionKey, QSizeF(320, 240)}, {OVEncodeParamFrameRateKey, 15.0}});
     converter->start();
     EXPECT_FALSE(clip->enableChangeRenderSize());
-    QTRY_VERIFY_WITH_TIMEOUT(!reports->end.empty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports->end.empty(), kHangGuardMs);
     EXPECT_EQ(reports->end, "finished");
     ASSERT_FALSE(reports->progress.empty());
     EXPECT_EQ(reports->progress.back(), 100);
@@ -126,7 +125,7 @@ TEST_F(ConverterOnEngine, AStoppedExportLeavesNoFileAndReportsNothing) {
 TEST_F(ConverterOnEngine, AnExportIntoAMissingFolderIsAFailure) {
     converter->setOutput(dir.file("no/such/folder/x.mp4"));
     converter->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!reports->end.empty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports->end.empty(), kHangGuardMs);
     EXPECT_EQ(reports->end, "failed");
     EXPECT_TRUE(clip->enableChangeRenderSize());
 }

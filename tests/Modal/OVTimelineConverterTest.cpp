@@ -226,7 +226,8 @@ TEST_F(ConverterTest, CancelWhileAFileOpensKeepsThatFileAndOpensNoMore) {
 }
 
 TEST_F(ConverterTest, DestroyedWhileAFileOpensOpensNoMoreAndSendsNoEndReport) {
-    // Held open until the destructor, waiting for this job on another thread, has begun.
+    // Held open until the destructor, waiting for this job on another thread, has begun. The
+    // user's cancel flag stays clear, so only the converter's own closing stops files 3 to 5.
     OVTimelineConverter* const held = converter.get();
     importFiveHoldingTheSecond([held] { return held->isClosing(); });
     std::thread destroyer([this] { converter.reset(); });

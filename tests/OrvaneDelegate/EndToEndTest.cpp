@@ -13,19 +13,18 @@
 #include <QStandardPaths>
 
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 #if defined(ORVANE_EDITOR_STANDIN) && defined(ORVANE_TOOL_EXECUTABLE)
 
 namespace {
 
-constexpr int kWaitMs = 60000;
-
 // The merged output of a process, read until a line shows up or the process ends.
 class Output {
   public:
     explicit Output(QProcess& process) : process_(process) {}
-    bool waitForLine(const QString& line, int timeoutMs = kWaitMs) {
+    bool waitForLine(const QString& line, int timeoutMs = kHangGuardMs) {
         QElapsedTimer timer;
         timer.start();
         while (!lines().contains(line)) {
@@ -59,11 +58,11 @@ class Xvfb {
     bool start() {
         server_.start("Xvfb",
                       {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted())
+        if (!server_.waitForStarted(kHangGuardMs))
             return false;
         QElapsedTimer timer;
         timer.start();
-        while (!server_.canReadLine() && timer.elapsed() < 20000)
+        while (!server_.canReadLine() && timer.elapsed() < kHangGuardMs)
             server_.waitForReadyRead(100);
         const QByteArray number = server_.readLine().trimmed();
         if (number.isEmpty())
@@ -100,7 +99,7 @@ int windowsShown(const QProcessEnvironment& env, const QString& title) {
     QProcess tree;
     tree.setProcessEnvironment(env);
     tree.start("xwininfo", {"-root", "-tree"});
-    if (!tree.waitForFinished(10000) || tree.exitCode() != 0)
+    if (!tree.waitForFinished(kHangGuardMs) || tree.exitCode() != 0)
         return 0;
     const QByteArray named = "\"" + title.toUtf8() + "\":";
     int shown = 0;
@@ -112,7 +111,7 @@ int windowsShown(const QProcessEnvironment& env, const QString& title) {
         QProcess info;
         info.setProcessEnvironment(env);
         info.start("xwininfo", {"-id", QString::fromLatin1(entry.left(space))});
-        if (info.waitForFinished(10000) && info.exitCode() == 0 &&
+        if (info.waitForFinished(kHangGuardMs) && info.exitCode() == 0 &&
             info.readAllStandardOutput().contains("Map State: IsViewable"))
             ++shown;
     }
@@ -128,7 +127,7 @@ bool waitForWindow(const QProcessEnvironment& env, const QString& title, Output&
                    int count = 1) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < kWaitMs) {
+    while (timer.elapsed() < kHangGuardMs) {
         if (windowsShown(env, title) >= count)
             return true;
         out.pump(200);
@@ -142,7 +141,7 @@ bool capture(const QProcessEnvironment& env, const QString& title, const QString
     grab.setProcessEnvironment(env);
     grab.setProcessChannelMode(QProcess::ForwardedChannels);
     grab.start(ORVANE_CAPTURE_WINDOW, {title, png, "10", "0"});
-    return grab.waitForFinished(30000) && grab.exitCode() == 0;
+    return grab.waitForFinished(kHangGuardMs) && grab.exitCode() == 0;
 }
 
 // The picture area of the main window shows the clip's black and white cells, not the play
@@ -193,7 +192,7 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     editor.setProcessEnvironment(env);
     editor.setProcessChannelMode(QProcess::MergedChannels);
     editor.start(ORVANE_EDITOR_STANDIN, {"--import", clip, "--", ORVANE_TOOL_EXECUTABLE});
-    ASSERT_TRUE(editor.waitForStarted());
+    ASSERT_TRUE(editor.waitForStarted(kHangGuardMs));
     Output out(editor);
     ASSERT_TRUE(out.waitForLine("editor: linked")) << out.all();
     // A write past a file-size limit fails instead of killing the tool: SIGXFSZ is ignored.
@@ -208,7 +207,7 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
     QElapsedTimer timer;
     timer.start();
     bool drawn = false;
-    while (!drawn && timer.elapsed() < kWaitMs) {
+    while (!drawn && timer.elapsed() < kHangGuardMs) {
         drawn = capture(env, title, png) && showsPicture(png);
         out.pump(100);
     }
@@ -227,7 +226,7 @@ TEST(ToolEndToEnd, TheEditorStartsTheToolWhichOpensTheClipItSends) {
 
     editor.write("quit\n");
     EXPECT_TRUE(out.waitForLine("editor: tool exited with status 0")) << out.all();
-    EXPECT_TRUE(editor.waitForFinished(kWaitMs));
+    EXPECT_TRUE(editor.waitForFinished(kHangGuardMs));
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(editor.exitCode(), 0) << out.all();
 }
@@ -255,7 +254,7 @@ TEST(ToolEndToEnd, ClosingTheMainWindowQuitsWithStatusZero) {
     editor.setProcessEnvironment(env);
     editor.setProcessChannelMode(QProcess::MergedChannels);
     editor.start(ORVANE_EDITOR_STANDIN, {"--", ORVANE_TOOL_EXECUTABLE});
-    ASSERT_TRUE(editor.waitForStarted());
+    ASSERT_TRUE(editor.waitForStarted(kHangGuardMs));
     Output out(editor);
     ASSERT_TRUE(out.waitForLine("editor: linked")) << out.all();
     ASSERT_TRUE(waitForWindow(env, "Vantrel Orvane Tool", out)) << out.all();
@@ -267,11 +266,11 @@ TEST(ToolEndToEnd, ClosingTheMainWindowQuitsWithStatusZero) {
         QProcess close;
         close.setProcessEnvironment(env);
         close.start(ORVANE_WINDOW_CLOSE, {"Vantrel Orvane Tool"});
-        ASSERT_TRUE(close.waitForFinished(10000));
+        ASSERT_TRUE(close.waitForFinished(kHangGuardMs));
         out.waitForLine(exited, 1000);
     }
     EXPECT_TRUE(out.waitForLine("editor: tool exited with status 0")) << out.all();
-    EXPECT_TRUE(editor.waitForFinished(kWaitMs));
+    EXPECT_TRUE(editor.waitForFinished(kHangGuardMs));
     EXPECT_EQ(editor.exitCode(), 0) << out.all();
 }
 #endif

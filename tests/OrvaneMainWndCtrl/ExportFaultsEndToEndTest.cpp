@@ -54,7 +54,7 @@ void say(const QString& line) {
 std::shared_ptr<NRTimelineObject> openClip(OrvaneMainWndCtrl& ctrl, const QString& clipPath) {
     ctrl.showWindow();
     ctrl.importLocalFiles({clipPath});
-    if (!QTest::qWaitFor([&ctrl] { return ctrl._timelineOject != nullptr; }, kWaitMs))
+    if (!QTest::qWaitFor([&ctrl] { return ctrl._timelineOject != nullptr; }, kHangGuardMs))
         return nullptr;
     return ctrl._timelineOject;
 }
@@ -77,7 +77,7 @@ void exportAsMov(OrvaneMainWndCtrl& ctrl, const QString& outDir, const QString& 
 
 // The tool's side ends when the editor ends the link; reaching the end is a failure.
 void waitForTheLinkToEnd() {
-    QTest::qWait(kWaitMs);
+    QTest::qWait(kHangGuardMs);
     FAIL() << "the editor did not end the link";
 }
 

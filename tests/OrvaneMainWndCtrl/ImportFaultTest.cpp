@@ -16,6 +16,7 @@
 #include "Tools/ImageButton.h"
 #include "support/FakeSheetHost.h"
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 TEST(MainWndImportFault, ADamagedClipIsRefusedWithTheFailedFilesAlertAndTheToolGoesOn) {
@@ -41,10 +42,10 @@ TEST(MainWndImportFault, ADamagedClipIsRefusedWithTheFailedFilesAlertAndTheToolG
         OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
         ctrl.showWindow();
         ctrl.importLocalFiles({ride});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs));
 
         ctrl.importLocalFiles({damaged});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, kHangGuardMs));
         EXPECT_EQ(host->attachedSheet(ctrl.window()), alert->window());
         EXPECT_EQ(alert->txtMessage_->text(), "Failed in Loading files.");
         EXPECT_EQ(alert->textvDetails_->toPlainText().trimmed().toStdString(),
@@ -58,7 +59,7 @@ TEST(MainWndImportFault, ADamagedClipIsRefusedWithTheFailedFilesAlertAndTheToolG
         ctrl.importLocalFiles({again});
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return ctrl._timelineOject && ctrl._timelineOject->fileName() == "again.mp4"; },
-            20000));
+            kHangGuardMs));
         EXPECT_EQ(ctrl.window()->windowTitle(), "Vantrel Orvane Tool-again.mp4");
         EXPECT_FALSE(alert->isAlertShown());
     }

@@ -16,6 +16,7 @@
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "support/FakeSheetHost.h"
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -43,7 +44,7 @@ void importThroughTheMenu(FakeSheetHost& host, TuningColorController& panel, con
     ASSERT_EQ(index, TuningColorController::kLoadNewLUTIndex);
     popUp.setCurrentIndex(index);
     emit popUp.activated(index);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs));
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ TEST(MainWndLutImport, AFileThatDoesNotParseIsRefusedAndNothingChanges) {
         OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
         ctrl.showWindow();
         ctrl.importLocalFiles({clipPath});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs));
         const std::shared_ptr<NRTimelineObject> clip = ctrl._timelineOject;
         ctrl.pageColorButton->click();
         ASSERT_TRUE(ctrl._tuningColorController);

@@ -43,7 +43,7 @@ TEST(MainWndExportEndToEnd, ToolSide) {
     OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
     ctrl.showWindow();
     ctrl.importLocalFiles({clipPath});
-    QTRY_VERIFY_WITH_TIMEOUT(ctrl._timelineOject != nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ctrl._timelineOject != nullptr, kHangGuardMs);
     const std::shared_ptr<NRTimelineObject> clip = ctrl._timelineOject;
     markFirstSecondDoubled(*clip);
     if (HasFatalFailure())
@@ -66,7 +66,7 @@ TEST(MainWndExportEndToEnd, ToolSide) {
     std::fflush(stdout);
 
     // The editor ends the link when it is done; the client then ends this process with status 0.
-    QTest::qWait(kWaitMs);
+    QTest::qWait(kHangGuardMs);
     FAIL() << "the editor did not end the link";
 }
 

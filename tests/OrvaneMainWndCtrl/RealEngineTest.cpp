@@ -21,6 +21,7 @@
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "support/FakeSheetHost.h"
 #include "support/FrameCodedClip.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool openInWindow(OrvaneMainWndCtrl& ctrl, const FrameCodedClip::Options& option
         return false;
     ctrl.showWindow();
     ctrl.importLocalFiles({clip});
-    return QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs);
 }
 
 TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
@@ -52,7 +53,7 @@ TEST(MainWndRealEngine, PlayPreRendersThenPlaysAndExportWritesTheFile) {
     EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
     NRBasePlayer& player = *ctrl._playCtrl->_player;
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, kHangGuardMs));
 
     TempDir out;
     MainQueue::async([&] {
@@ -110,7 +111,7 @@ TEST(MainWndRealEngine, APreRenderThatRunsOutOfRoomSaysSoAndPlaysOnceThereIsRoom
     ctrl.startPreTreatment();
     EXPECT_EQ(ctrl._pretreatMentCtl->progress(), 100.0);
     EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, kHangGuardMs));
     EXPECT_EQ(sheets.alerts.size(), alertsBefore + 1);
 }
 
@@ -159,7 +160,7 @@ TEST(MainWndRealEngine, ATurnedClipIsShownUprightBetweenBlackColumns) {
                 }
                 return false;
             },
-            20000);
+            kHangGuardMs);
         ASSERT_TRUE(shown);
         const int w = shot.width(), h = shot.height();
         const int pictureWidth = std::min(w, h * c.width / c.height);
@@ -193,12 +194,13 @@ TEST(MainWndRealEngine, AClipThatIsNoLongerBoundGivesBackItsPreviewCopy) {
     const auto importAndPlay = [&](const QString& path) {
         ctrl.importLocalFiles({path});
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == path; }, 20000));
+            [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == path; },
+            kHangGuardMs));
         ctrl._pretreatMentCtl.reset();
         ctrl.startPreTreatment();  // returns once the pre-render window's run has ended
         ASSERT_TRUE(ctrl._pretreatMentCtl) << "no pre-render for " << path.toStdString();
         EXPECT_EQ(player.playerStatus(), NRPlayerStatusPlaying);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.progress() > 5; }, kHangGuardMs));
     };
 
     importAndPlay(a);
@@ -210,12 +212,12 @@ TEST(MainWndRealEngine, AClipThatIsNoLongerBoundGivesBackItsPreviewCopy) {
                     previewA = path;
             return !previewA.isEmpty();
         },
-        10000));
+        kHangGuardMs));
     ASSERT_TRUE(QFile::exists(previewA));
 
     ctrl.importLocalFiles({b});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == b; }, 20000));
+        [&] { return ctrl._timelineOject && ctrl._timelineOject->filePath() == b; }, kHangGuardMs));
     EXPECT_FALSE(QFile::exists(previewA));
     EXPECT_FALSE(openFiles().contains(previewA));
     EXPECT_FALSE(openFiles().contains(a));  // nor A's decoders

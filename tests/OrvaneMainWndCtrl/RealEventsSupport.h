@@ -35,6 +35,7 @@
 #include "ViewController/SpeedViewCtrl/SpeedViewController.h"
 #include "ViewController/TuningColor/TuningColorController.h"
 #include "support/FakeSheetHost.h"
+#include "support/HangGuard.h"
 
 namespace realevents {
 
@@ -84,7 +85,7 @@ class RealEvents : public ::testing::Test {
         ASSERT_FALSE(path.isEmpty());
         ctrl.showWindow();
         ctrl.importLocalFiles({path});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs));
         clip = ctrl._timelineOject;
         window = ctrl.window();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !SheetHost::current().hasAttachedSheet(window); },

@@ -21,6 +21,7 @@
 #include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 #include "ViewController/SpeedViewCtrl/SpeedViewController.h"
+#include "support/HangGuard.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(MainWndSpeedEdit, MarkSpeedReplayDragFreezeAndDeleteReachTheClip) {
     OrvaneMainWndCtrl ctrl(QStringLiteral("OrvaneMainWndCtrl"));
     ctrl.showWindow();
     ctrl.importLocalFiles({path});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl._timelineOject != nullptr; }, kHangGuardMs));
     const std::shared_ptr<NRTimelineObject> clip = ctrl._timelineOject;
     ASSERT_EQ(clip->markDownDuration(), 100);
     const double plain = clip->length();

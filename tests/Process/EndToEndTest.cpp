@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 #if defined(ORVANE_EDITOR_STANDIN) && defined(ORVANE_LINK_PROBE)
@@ -17,7 +18,7 @@ class Output {
   public:
     explicit Output(QProcess& process) : process_(process) {}
 
-    bool waitForLine(const QString& line, int timeoutMs = 20000) {
+    bool waitForLine(const QString& line, int timeoutMs = kHangGuardMs) {
         QElapsedTimer timer;
         timer.start();
         while (!lines().contains(line)) {
@@ -41,7 +42,7 @@ class Output {
 };
 
 bool endsWithStatusZero(QProcess& process) {
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+    return process.waitForFinished(kHangGuardMs) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
 
@@ -55,7 +56,7 @@ TEST(EndToEnd, TheToolRunsLinkedToTheStandInEditor) {
     editor.setProcessChannelMode(QProcess::MergedChannels);
     editor.start(ORVANE_EDITOR_STANDIN,
                  {"--import", clip, "--", ORVANE_LINK_PROBE, "--handover", handover});
-    ASSERT_TRUE(editor.waitForStarted());
+    ASSERT_TRUE(editor.waitForStarted(kHangGuardMs));
     Output out(editor);
 
     EXPECT_TRUE(out.waitForLine("tool: bundle Quenlow Vantrel")) << out.all();

@@ -15,6 +15,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Process/LinkTimings.h"
 #include "Process/RMIProtocol.h"
+#include "support/HangGuard.h"
 
 // Small fixtures shared by the link tests.
 namespace linktest {
@@ -55,7 +56,7 @@ struct SocketPair {
 // Polls `done` while delivering the main queue, for up to `timeout`. Waits for events, never for
 // a time-out.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds timeout = kHangGuard) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)

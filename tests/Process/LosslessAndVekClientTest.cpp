@@ -13,6 +13,7 @@
 #include "Platform/LaunchArguments.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ProcessEnd.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 using namespace linktest;
@@ -56,10 +57,10 @@ class ClientLink : public ::testing::Test {
   protected:
     void TearDown() override {
         if (server_) {
-            EXPECT_TRUE(server_->waitUntilThreadsEnded(std::chrono::seconds(10)));
+            EXPECT_TRUE(server_->waitUntilThreadsEnded(kHangGuard));
         }
         if (client_ && client_->connection()) {
-            EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(std::chrono::seconds(10)));
+            EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(kHangGuard));
         }
         MainQueue::drain();
         client_.reset();
@@ -169,7 +170,7 @@ TEST_F(ClientLink, TalksWithTheEditorAndEndsOnceWhenTheLinkDies) {
     ASSERT_TRUE(waitUntil([&] { return exits_.load() > 0; }));
     Folders::setTemporaryBase({});
     EXPECT_FALSE(temporaryLeftAtExit_.load());
-    EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(std::chrono::seconds(10)));
+    EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(kHangGuard));
     EXPECT_EQ(exits_.load(), 1);
     EXPECT_EQ(exitStatus_.load(), 0);
     EXPECT_FALSE(client_->isConnected());
@@ -200,7 +201,7 @@ TEST_F(ClientLink, ALinkThatCannotBeMadeEndsTheProcessOnce) {
         exitStatus_ = -1;
         startClient(c.arguments);
         ASSERT_TRUE(waitUntil([&] { return exits_.load() > 0; }));
-        EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(std::chrono::seconds(10)));
+        EXPECT_TRUE(client_->connection()->waitUntilThreadsEnded(kHangGuard));
         EXPECT_EQ(exits_.load(), 1);
         EXPECT_EQ(exitStatus_.load(), 0);
         client_.reset();

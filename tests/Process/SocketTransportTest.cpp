@@ -13,6 +13,7 @@
 #include "LinkTestSupport.h"
 #include "Platform/Folders.h"
 #include "Process/SocketTransport.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 using linktest::SocketPair;
@@ -81,8 +82,8 @@ TEST(SocketTransport, SenderFollowsTheChunkScheduleForEveryFrameSize) {
     for (std::size_t length : kFrameSizes) {
         SCOPED_TRACE(length);
         SocketPair pair;
-        ASSERT_TRUE(setReceiveTimeout(pair.a, std::chrono::seconds(5)));
-        ASSERT_TRUE(setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+        ASSERT_TRUE(setReceiveTimeout(pair.a, kHangGuard));
+        ASSERT_TRUE(setReceiveTimeout(pair.b, kHangGuard));
         const QByteArray body = patternBody(length);
         auto sent = std::async(std::launch::async, [&] { return sendFrame(pair.a, body); });
 
@@ -111,8 +112,8 @@ TEST(SocketTransport, ReceiverAcknowledgesEveryFrameSizeOnSchedule) {
     for (std::size_t length : kFrameSizes) {
         SCOPED_TRACE(length);
         SocketPair pair;
-        ASSERT_TRUE(setReceiveTimeout(pair.a, std::chrono::seconds(5)));
-        ASSERT_TRUE(setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+        ASSERT_TRUE(setReceiveTimeout(pair.a, kHangGuard));
+        ASSERT_TRUE(setReceiveTimeout(pair.b, kHangGuard));
         const QByteArray body = patternBody(length);
         QByteArray got;
         auto received =
@@ -153,7 +154,7 @@ TEST(SocketTransport, SenderFaultsFailTheFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SocketPair pair;
-        ASSERT_TRUE(setReceiveTimeout(pair.a, std::chrono::seconds(5)));
+        ASSERT_TRUE(setReceiveTimeout(pair.a, kHangGuard));
         const QByteArray body = patternBody(c.length);
         auto sent = std::async(std::launch::async, [&] { return sendFrame(pair.a, body); });
         std::vector<char> head(8 + std::min<std::size_t>(c.length, kChunkSize));
@@ -213,7 +214,7 @@ TEST(SocketTransport, HeartbeatExchanges) {
     {
         SCOPED_TRACE("client answers 'c' with 's'");
         SocketPair pair;
-        ASSERT_TRUE(setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+        ASSERT_TRUE(setReceiveTimeout(pair.b, kHangGuard));
         ASSERT_TRUE(writeAll(pair.a, "c", 1));
         EXPECT_EQ(clientHeartbeat(pair.b), HeartbeatResult::Answered);
         char answer = 0;
@@ -223,7 +224,7 @@ TEST(SocketTransport, HeartbeatExchanges) {
     {
         SCOPED_TRACE("server asks and accepts 's'");
         SocketPair pair;
-        ASSERT_TRUE(setReceiveTimeout(pair.a, std::chrono::seconds(5)));
+        ASSERT_TRUE(setReceiveTimeout(pair.a, kHangGuard));
         ASSERT_TRUE(writeAll(pair.b, "s", 1));
         EXPECT_EQ(serverHeartbeat(pair.a), HeartbeatResult::Answered);
         char ask = 0;

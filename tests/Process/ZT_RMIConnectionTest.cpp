@@ -11,6 +11,7 @@
 #include "Process/KeyedArchive.h"
 #include "Process/SocketTransport.h"
 #include "Process/ZT_RMIConnection.h"
+#include "support/HangGuard.h"
 
 using namespace linktest;
 
@@ -29,7 +30,7 @@ std::future<void> serve(const std::shared_ptr<ZT_RMIConnection>& c,
 }
 
 bool endsSoon(std::future<void>& f) {
-    return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    return f.wait_for(kHangGuard) == std::future_status::ready;
 }
 
 bool writeAll(int fd, const void* data, std::size_t n) {
@@ -111,7 +112,7 @@ TEST(ZT_RMIConnection, AHeldQueueLockDropsTheCallAndLaterCallsGoOut) {
     EXPECT_TRUE(c->invoke("LosslessOrVekExportFinish:", {QString("/sent")}));
 
     SocketPair pair;
-    ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+    ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, kHangGuard));
     auto sender = serve(c, ZT_RMIConnection::SendSocket, pair.releaseA());
     std::unique_ptr<char[]> buffer(new char[ZTTransport::kReceiveBufferSize]);
     QByteArray body;
@@ -133,7 +134,7 @@ TEST(ZT_RMIConnection, ReceivedCallsAreFilteredThenPerformedInOrder) {
     c->setTargetObject(target);
     NotificationCounter died(ZTConnectionDidDieNotification, c.get());
     SocketPair pair;
-    ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+    ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, kHangGuard));
     auto receiver = serve(c, ZT_RMIConnection::ReceiveSocket, pair.releaseA());
 
     const QString path = QString::fromUtf8("/in/ü clip.mov");
@@ -206,7 +207,7 @@ TEST(ZT_RMIConnection, Heartbeat) {
         SCOPED_TRACE("the client answers, then a wrong byte fails the link");
         auto c = makeConnection();
         SocketPair pair;
-        ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+        ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, kHangGuard));
         auto thread = serve(c, ZT_RMIConnection::HeartbeatSocket, pair.releaseA());
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(writeAll(pair.b, "c", 1));
@@ -232,7 +233,7 @@ TEST(ZT_RMIConnection, Heartbeat) {
         SCOPED_TRACE("the server asks until the peer closes");
         auto c = makeConnection(true);
         SocketPair pair;
-        ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, std::chrono::seconds(5)));
+        ASSERT_TRUE(ZTTransport::setReceiveTimeout(pair.b, kHangGuard));
         auto thread = serve(c, ZT_RMIConnection::HeartbeatSocket, pair.releaseA());
         for (int i = 0; i < 3; ++i) {
             char ask = 0;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include "Platform/SheetHost.h"
 #include "Tools/CommonFuncButtons.h"
@@ -164,7 +166,7 @@ TEST(RepickFolderDefaults, PanelAndAlertGoThroughTheSheetHost) {
 
 namespace {
 
-// The panel stays up until the test answers it: its completion is kept for later.
+// Each panel stays up until the test answers it: its completion is kept for later.
 class HeldPanelHost final : public SheetHost {
   public:
     bool beginSheet(QWidget* s, QWidget* p, EndHandler h) override {
@@ -174,8 +176,9 @@ class HeldPanelHost final : public SheetHost {
     QWidget* attachedSheet(QWidget* p) const override { return books.attachedSheet(p); }
     QWidget* sheetParent(QWidget* s) const override { return books.sheetParent(s); }
     QWidget* beginOpenPanel(QWidget*, const OpenPanelOptions&, OpenPanelHandler h) override {
-        held = std::move(h);
-        return &panel;
+        held.push_back(std::move(h));
+        panels.push_back(std::make_unique<QWidget>());
+        return panels.back().get();
     }
     QWidget* beginAlert(QWidget* p, const AlertOptions& o, EndHandler h) override {
         return books.beginAlert(p, o, std::move(h));
@@ -186,28 +189,39 @@ class HeldPanelHost final : public SheetHost {
     }
 
     FakeSheetHost books;
-    QWidget panel;
-    OpenPanelHandler held;
+    std::vector<std::unique_ptr<QWidget>> panels;
+    std::vector<OpenPanelHandler> held;
 };
 
 }  // namespace
 
+// A folder panel whose wait was ended elsewhere answers later, while a second folder panel is
+// waited for: the second wait goes on and answers only its own panel. Both waits are asked from
+// the same frame, so the second lies where the first did: a completion that wrote into its
+// function's frame instead of a state of its own would stop the second wait with the first
+// panel's answer (or, under AddressSanitizer, touch a frame that has returned).
 TEST(RepickFolderDefaults, ACompletionAfterTheWaitWasEndedElsewhereChangesNothing) {
     auto sheets = std::make_shared<HeldPanelHost>();
     auto runner = std::make_shared<FakeModalRunner>();  // its runs end at once, aborted
     SheetHost::setCurrent(sheets);
     ModalRunner::setCurrent(runner);
     setRepickFolderRunners({}, {});
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
     QWidget window;
-    EXPECT_EQ(repickFolder(QString("/tmp"), std::nullopt, &window), std::nullopt);
-    ASSERT_EQ(runner->runs, std::vector<QWidget*>{&sheets->panel});
-    ASSERT_TRUE(sheets->held);
+    const auto pick = [&window] { return repickFolder(QString("/tmp"), std::nullopt, &window); };
 
-    // The sheet ends while another run is up: that run goes on, nothing is answered.
-    QWidget other;
-    runner->onRun = [&](QWidget*) { sheets->held(SheetHost::kOKButton, {"/tmp"}); };
-    runner->runModalForWindow(&other);
-    EXPECT_TRUE(runner->stops.empty());
+    EXPECT_EQ(pick(), std::nullopt);
+    ASSERT_EQ(sheets->held.size(), 1u);
+    runner->onRun = [&](QWidget* run) {
+        if (run == sheets->panels.back().get())
+            sheets->held.front()(SheetHost::kOKButton, {chosen.path()});
+    };
+    const std::optional<QString> second = pick();
+    EXPECT_FALSE(second) << "answered " << second->toStdString();
+    ASSERT_EQ(sheets->held.size(), 2u);
+    EXPECT_EQ(runner->runs.size(), 2u);
+    EXPECT_TRUE(runner->stops.empty()) << "the second wait was stopped";
     SheetHost::setCurrent(nullptr);
     ModalRunner::setCurrent(nullptr);
 }

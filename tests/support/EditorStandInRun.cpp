@@ -34,7 +34,7 @@ void connectToolSide() {
     KestCommonObjectFactory::resetForTesting();
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
     ASSERT_TRUE(client.establishTaskConnection());
-    ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, kHangGuardMs));
 }
 
 QString makeNumberedClip() {
@@ -85,7 +85,7 @@ EditorRun::EditorRun(const QString& editorProgram, const QString& toolFilter,
     const QString xvfbProgram = QStandardPaths::findExecutable("Xvfb");
     if (!xvfbProgram.isEmpty()) {
         xvfb_.start(xvfbProgram, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-        if (xvfb_.waitForStarted() && xvfb_.waitForReadyRead(20000)) {
+        if (xvfb_.waitForStarted(kHangGuardMs) && xvfb_.waitForReadyRead(kHangGuardMs)) {
             const QString display = QString::fromUtf8(xvfb_.readLine()).trimmed();
             env.insert("DISPLAY", ":" + display);
             env.insert("QT_QPA_PLATFORM", "xcb");
@@ -98,7 +98,7 @@ EditorRun::EditorRun(const QString& editorProgram, const QString& toolFilter,
     editor_.start(editorProgram, QStringList{"--"} + toolLauncher +
                                      QStringList{QCoreApplication::applicationFilePath(),
                                                  "--gtest_filter=" + toolFilter});
-    started_ = editor_.waitForStarted();
+    started_ = editor_.waitForStarted(kHangGuardMs);
     lines_ = std::make_unique<Output>(editor_);
 }
 
@@ -118,7 +118,7 @@ void EditorRun::quitAndExpectToolExited() {
     EXPECT_EQ(lines_->waitForLineStarting("editor: tool exited"),
               "editor: tool exited with status 0")
         << lines_->all();
-    EXPECT_TRUE(editor_.waitForFinished(kWaitMs));
+    EXPECT_TRUE(editor_.waitForFinished(kHangGuardMs));
     if (xvfb_.state() != QProcess::NotRunning) {
         xvfb_.terminate();
         xvfb_.waitForFinished(5000);

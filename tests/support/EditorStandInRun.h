@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "support/HangGuard.h"
+
 class NRTimelineObject;
 class QComboBox;
 
 namespace editorstandin {
-
-constexpr int kWaitMs = 120'000;
 
 // Picks `title` in a pop-up as the user would, so that its activation handler runs.
 void choose(QComboBox* popUp, const QString& title);
@@ -35,7 +35,7 @@ class Output {
   public:
     explicit Output(QProcess& process) : process_(process) {}
     // The first line starting with `prefix`; empty when none came in time.
-    QString waitForLineStarting(const QString& prefix, int timeoutMs = kWaitMs);
+    QString waitForLineStarting(const QString& prefix, int timeoutMs = kHangGuardMs);
     std::string all() const { return text_.toStdString(); }
 
   private:

@@ -7,6 +7,9 @@
 set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: $0 <command> [arguments...]" >&2; exit 2; }
+# Seconds to wait for a server to start before calling it hung: the tests' hang guard for real
+# work (tests/support/HangGuard.h), which a slow or busy machine never meets.
+hang_guard=600
 
 xvfb_pid=""
 wm_pid=""
@@ -21,14 +24,15 @@ fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo_dir/display" &
 xvfb_pid=$!
-read -r -t 20 display <"$fifo_dir/display" || { echo "xvfb-wm-run: Xvfb did not start" >&2; exit 1; }
+read -r -t "$hang_guard" display <"$fifo_dir/display" || { echo "xvfb-wm-run: Xvfb did not start" >&2; exit 1; }
 rm -rf "$fifo_dir"
 export DISPLAY=":$display"
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 # Up once it announces itself on the root window (EWMH supporting-WM check).
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + hang_guard))
+while ((SECONDS < deadline)); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
     break
   fi

@@ -4,6 +4,8 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -271,7 +274,33 @@ TEST(KestMediaEncoderArithmetic, EffectWorkersFollowTheCoresAndThePictureSize) {
                                         << c.picture.width << "x" << c.picture.height);
         EXPECT_EQ(kest::exportWorkers(c.requested, c.effects, c.cores, c.picture), c.workers);
     }
-    EXPECT_GE(kest::usableCores(), 1);
+}
+
+// The cores counted are those the process may run on (its affinity), not the machine's: a
+// thread pinned to one core counts one, to two cores two.
+TEST(KestMediaEncoderArithmetic, UsableCoresFollowTheAffinity) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            cpus.push_back(cpu);
+    }
+    EXPECT_EQ(kest::usableCores(), int(cpus.size()));
+    for (size_t n : {size_t{1}, size_t{2}}) {
+        if (n > cpus.size())
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (size_t i = 0; i < n; ++i)
+            CPU_SET(cpus[i], &pinned);
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned), 0);
+        const int counted = kest::usableCores();
+        // Restored before any check, so that a failure leaves the other tests their cores.
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+        EXPECT_EQ(counted, int(n)) << "pinned to " << n << " of " << cpus.size() << " cores";
+    }
 }
 
 // The export of one timeline to each container at another size and rate, frame for frame.

@@ -20,6 +20,7 @@
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
+#include "support/HangGuard.h"
 
 using namespace kestfixtures;
 
@@ -46,7 +47,7 @@ class Recorder {
     // only catches a hang; it is no timing).
     bool waitFor(uint64_t number, int count = 1) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+        return changed_.wait_for(lock, kHangGuard, [&] {
             return std::count_if(messages_.begin(), messages_.end(),
                                  [&](const Message& m) { return m.number == number; }) >= count;
         });

@@ -20,6 +20,7 @@
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -43,7 +44,7 @@ class RecordingDelegate final : public KestObject<IKestTaskDelegate> {
     // Waits for a report of `state` (60 s only catches a hang).
     bool waitFor(enumTaskState state) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] {
+        return changed.wait_for(lock, kHangGuard, [&] {
             return std::any_of(reports.begin(), reports.end(),
                                [&](const Report& r) { return r.state == state; });
         });
@@ -239,7 +240,7 @@ TEST(KestPreRenderTask, StopHalfwaySendsNothingMore) {
     ASSERT_EQ(c.task->Start(), S_OK);
     {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return reached; }));
+        ASSERT_TRUE(cv.wait_for(lock, kHangGuard, [&] { return reached; }));
     }
     std::thread stopper([&] {
         {

@@ -15,6 +15,7 @@
 #include "Kest/KestFixtures.h"
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -42,7 +43,7 @@ struct ReadyCounter {
     }
     bool waitBeyond(int seen) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return count > seen; });
+        return changed.wait_for(lock, kHangGuard, [&] { return count > seen; });
     }
     int current() {
         std::lock_guard lock(mutex);

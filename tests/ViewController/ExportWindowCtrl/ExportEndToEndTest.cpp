@@ -58,7 +58,7 @@ TEST(ExportEndToEnd, ToolSide) {
     auto importEnd = std::make_shared<ImportEnd>();
     converter.setImportDelegate(importEnd);
     converter.addFiles({clipPath}, {});
-    QTRY_VERIFY_WITH_TIMEOUT(importEnd->done, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(importEnd->done, kHangGuardMs);
     ASSERT_EQ(importEnd->objects.size(), 1u);
     const std::shared_ptr<NRTimelineObject> clip = importEnd->objects.front();
     markFirstSecondDoubled(*clip);
@@ -107,7 +107,7 @@ TEST(ExportEndToEnd, ToolSide) {
     std::fflush(stdout);
 
     // The editor ends the link when it is done; the client then ends this process with status 0.
-    QTest::qWait(kWaitMs);
+    QTest::qWait(kHangGuardMs);
     FAIL() << "the editor did not end the link";
 }
 

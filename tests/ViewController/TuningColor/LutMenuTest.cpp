@@ -9,6 +9,7 @@
 #include "Platform/MainQueue.h"
 #include "Tools/ImageButton.h"
 #include "support/FakeSheetHost.h"
+#include "support/HangGuard.h"
 
 using Lines = std::vector<std::string>;
 using Items = std::vector<std::string>;
@@ -57,7 +58,7 @@ class LutMenuTest : public ColorPanelTest {
         request.handler(paths ? SheetHost::kOKButton : SheetHost::kCancelButton,
                         paths.value_or(QStringList{}));
         // The chosen files are checked on a worker; the import ends on the main thread.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs));
     }
     std::vector<std::string> alerts() const {
         std::vector<std::string> out;
@@ -179,7 +180,7 @@ TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
     // However the test ends, the worker is done with slowStore before it goes.
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
         release();
-        QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000);
+        QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs);
     });
     panel.setLutStore(&slowStore);
     panel.setColorTuningMediaObj(clip);
@@ -203,7 +204,7 @@ TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
     EXPECT_TRUE(calls().empty());
 
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs));
     EXPECT_EQ(host->attachedSheet(panel.view()->window()), nullptr);
     EXPECT_EQ(selected(), "warm");
     EXPECT_EQ(cubeLUT->alias, L"warm");
