@@ -384,8 +384,32 @@ void expectRoadExport(const QString& path, int width, int height,
     ASSERT_GT(bestLength, 0) << "the first frame reads at no magnification";
     const double zoom = 1.0 + (bestStart + (bestLength - 1) / 2.0) / 100.0;
     std::printf("%s: magnified %.3f times\n", qPrintable(path), zoom);
+    // Every frame, in order: the source frame the time map puts there. A frame whose cells do
+    // not read at that magnification is read at the others that suited the first frame (the
+    // graded, stabilised picture can leave a cell grey); one that reads no number at all is
+    // counted apart and must stay rare, while one that reads another number is wrong.
     int wrong = 0;
-    EXPECT_EQ(wrong, 0);
+    std::vector<size_t> unreadable;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto frame = source->frameAt(int64_t(i));
+        ASSERT_TRUE(frame) << "frame " << i << " cannot be read";
+        int64_t got = read(*frame, zoom);
+        for (int z = bestStart; got < 0 && z < bestStart + bestLength; ++z)
+            got = read(*frame, 1.0 + z / 100.0);
+        if (got < 0) {
+            unreadable.push_back(i);
+        } else if (got != expected[i] && ++wrong <= 5) {
+            ADD_FAILURE() << "frame " << i << " shows source frame " << got << ", expected "
+                          << expected[i];
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << expected.size() << " frames";
+    QStringList list;
+    for (size_t i : unreadable)
+        list << QString::number(i);
+    std::printf("%s: %zu of %zu frames read no number: %s\n", qPrintable(path), unreadable.size(),
+                expected.size(), qPrintable(list.join(' ')));
+    EXPECT_LE(unreadable.size(), expected.size() / 20) << "frames reading no number";
 }
 
 }  // namespace

@@ -215,13 +215,15 @@ TEST(GoogleAnalytics, HitsReachAnHttpEndpointOnLoopback) {
 TEST(GoogleAnalytics, AServerThatNeverAnswersDoesNotDelayTheCaller) {
     LoopbackCollector collector;
     collector.answer = false;
-    HttpUsageHitSink sink(collector.url(), /*timeoutMs=*/200);
+    // Each request waits for the hang guard: a caller that waited for an answer would be held
+    // that long on the first hit, far past the bound below, whatever the machine's speed.
+    HttpUsageHitSink sink(collector.url(), kHangGuardMs);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < HttpUsageHitSink::kMaxInFlight * 2; ++i)
         sink.deliver(QJsonObject{{"n", i}});
-    // Handing hits over only queues them (waiting would cost 200 ms a hit); beyond the bound the
-    // rest are dropped instead of piling up.
-    EXPECT_LT(t.elapsed(), 5000);
+    // Handing hits over only queues them; beyond the bound the rest are dropped instead of
+    // piling up.
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_TRUE(waitFor([&] { return collector.bodies.size() >= 1; }));
 }

@@ -39,7 +39,9 @@
 
 namespace realevents {
 
-inline constexpr int kWaitMs = 5000;
+// A guard for the window's answer to an event, which comes at once: long, so that a busy machine
+// (the sanitizer builds on two shared cores) never meets it; a wait that holds returns as soon.
+inline constexpr int kWaitMs = 60'000;
 
 inline bool onRealDesktop() {
     return QGuiApplication::platformName() == QLatin1String("xcb") &&
