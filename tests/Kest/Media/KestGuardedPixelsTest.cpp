@@ -39,37 +39,44 @@ struct Size {
 };
 // Odd widths and heights (chroma planes of half a pixel more), widths that are and are not a
 // multiple of the scaler's blocks, the player's preview sizes.
-constexpr Size kSizes[] = {{2, 2},     {3, 3},     {17, 9},    {66, 37},    {64, 48},
-                           {320, 180}, {834, 468}, {841, 473}, {1920, 1080}};
+constexpr Size kSizes[] = {{2, 2},     {3, 3},     {17, 9},    {66, 37},   {64, 48},
+                           {320, 180}, {834, 468}, {840, 472}, {841, 473}, {1920, 1080}};
 
 }  // namespace
 
 // The scaler's pictures, in both formats and at every kind of size, end exactly at the guard
 // page: their last byte can be written, the byte after it faults.
 TEST(KestGuardedPixelsDeathTest, AByteAfterAScaledPictureFaults) {
-    // The scaler runs threads: the dying child is a fresh process, not a fork of this one.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const kest::KestGuardedPixels guard;
-    kest::FramePtr in = greyPicture(160, 90);
-    ASSERT_TRUE(in);
+    const kest::FramePtr scaled = greyPicture(160, 90);
+    ASSERT_TRUE(scaled);
     for (KestPixelFormat format : {KestPixelFormat::Rgba, KestPixelFormat::Yuv420p}) {
         for (const Size& s : kSizes) {
-            SCOPED_TRACE(testing::Message() << (format == KestPixelFormat::Rgba ? "rgba " : "yuv ")
-                                            << s.width << "x" << s.height);
-            KestFrameScaler scaler;
-            KestVideoFramePtr out = scaler.convert(in.get(), 0, s.width, s.height, format);
-            ASSERT_TRUE(out);
-            ASSERT_EQ(out->width(), s.width);
-            const uint8_t* end = ownedEnd(*out);
-            poke(end - 1);
-            EXPECT_DEATH(poke(end), "");
+            // Scaled, and converted at its own size (another code path in the scaler); a 4:2:0
+            // picture at its own size is converted only from full range.
+            kest::FramePtr unscaled = greyPicture(s.width, s.height);
+            ASSERT_TRUE(unscaled);
+            unscaled->color_range = AVCOL_RANGE_JPEG;
+            for (const AVFrame* in : {scaled.get(), unscaled.get()}) {
+                SCOPED_TRACE(testing::Message()
+                             << (format == KestPixelFormat::Rgba ? "rgba " : "yuv ") << s.width
+                             << "x" << s.height << (in == scaled.get() ? " scaled" : " unscaled"));
+                // The frame outlives its scaler, whose threads are gone before the dying child
+                // is forked.
+                const KestVideoFramePtr out =
+                    KestFrameScaler().convert(in, 0, s.width, s.height, format);
+                ASSERT_TRUE(out);
+                ASSERT_EQ(out->width(), s.width);
+                const uint8_t* end = ownedEnd(*out);
+                poke(end - 1);
+                EXPECT_DEATH(poke(end), "");
+            }
         }
     }
 }
 
 // The blocks the allocator hands out directly, at sizes of every remainder.
 TEST(KestGuardedPixelsDeathTest, AByteAfterAGuardedBlockFaults) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (size_t bytes :
          {size_t(1), size_t(32), size_t(63), size_t(4096), size_t(4097), size_t(3336) * 468}) {
         SCOPED_TRACE(bytes);
