@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "Kest/Media/KestFrameScaler.h"
@@ -32,6 +33,11 @@ const uint8_t* ownedEnd(const KestVideoFrame& f) {
 
 void poke(const uint8_t* p) {
     *const_cast<volatile uint8_t*>(p) = 1;
+}
+// In the dying child: the fault ends it at once, without a sanitizer's report of it.
+void pokeToDeath(const uint8_t* p) {
+    std::signal(SIGSEGV, SIG_DFL);
+    poke(p);
 }
 
 struct Size {
@@ -69,7 +75,7 @@ TEST(KestGuardedPixelsDeathTest, AByteAfterAScaledPictureFaults) {
                 ASSERT_EQ(out->width(), s.width);
                 const uint8_t* end = ownedEnd(*out);
                 poke(end - 1);
-                EXPECT_DEATH(poke(end), "");
+                EXPECT_DEATH(pokeToDeath(end), "");
             }
         }
     }
@@ -89,7 +95,7 @@ TEST(KestGuardedPixelsDeathTest, AByteAfterAGuardedBlockFaults) {
         uint8_t* block = guarded.allocate(bytes);
         poke(block);
         poke(block + bytes - 1);
-        EXPECT_DEATH(poke(block + bytes), "");
+        EXPECT_DEATH(pokeToDeath(block + bytes), "");
         if (bytes % 64 == 0) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
         }
