@@ -1,6 +1,7 @@
 #include "Kest/Media/KestFrameScaler.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 extern "C" {
@@ -16,10 +17,30 @@ AVPixelFormat avFormat(KestPixelFormat f) {
 
 // Slices converted in parallel: a 1080p RGBA conversion is as costly as decoding the picture.
 constexpr int kScaleThreads = 4;
-// Row alignment of output planes, and bytes past the last row that the scaler's vector code may
-// touch.
+// Row alignment of output planes: the scaler's vector code writes rows in whole blocks, past
+// the last pixel of a row whose width is not a multiple of the block.
 constexpr int kRowAlign = 64;
-constexpr int kBufferPadding = 64;
+
+// A 4:2:0 output buffer whose end meets an inaccessible page (guarded pixels, in tests), so a
+// write past it faults inside the scaler. Null when out of memory.
+AVBufferRef* guardedBuffer(size_t size) {
+    uint8_t* data = nullptr;
+    try {
+        data = static_cast<uint8_t*>(kest::pixelmemory::allocateGuarded(size));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // The size travels as the buffer's opaque value: the block is unmapped by it.
+    AVBufferRef* buf = av_buffer_create(
+        data, size,
+        [](void* opaque, uint8_t* p) {
+            kest::pixelmemory::freeGuarded(p, reinterpret_cast<size_t>(opaque));
+        },
+        reinterpret_cast<void*>(size), 0);
+    if (!buf)
+        kest::pixelmemory::freeGuarded(data, size);
+    return buf;
+}
 }  // namespace
 
 KestVideoFramePtr KestFrameScaler::wrap(kest::FramePtr frame, int64_t index,
@@ -95,8 +116,11 @@ SwsContext* KestFrameScaler::context(int srcW, int srcH, AVPixelFormat srcFormat
     setup_ = setup;
     pool_.reset();
     const int size = av_image_get_buffer_size(dstFormat, dstW, dstH, kRowAlign);
-    if (size > 0)
-        pool_.reset(av_buffer_pool_init(size_t(size) + kBufferPadding, av_buffer_alloc));
+    if (size > 0) {
+        const bool guarded = kest::KestPixelAllocator<uint8_t>::guardPages();
+        pool_.reset(av_buffer_pool_init(size_t(size) + kBufferPadding,
+                                        guarded ? guardedBuffer : av_buffer_alloc));
+    }
     if (!pool_) {  // no output buffers: nothing can be converted
         sws_.reset();
         return nullptr;

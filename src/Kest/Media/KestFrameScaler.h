@@ -11,6 +11,10 @@
 
 class KestFrameScaler {
   public:
+    // Bytes after the last plane of a 4:2:0 output buffer, which the frame owns: a margin for
+    // readers of the planes that read in whole blocks.
+    static constexpr int kBufferPadding = 64;
+
     // `width`/`height` 0 keep the picture's own size. A picture already in the wanted size and
     // format (for 4:2:0: in limited range) is wrapped without a copy. Null when the conversion
     // fails.

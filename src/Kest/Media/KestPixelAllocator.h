@@ -1,10 +1,10 @@
 #pragma once
 
-// The memory of picture pixels (KestPicture). Plain heap memory, unless guard pages are turned
-// on: then every block gets a mapping of its own whose last byte lies just before an
-// inaccessible page, so a write past the end of a picture faults at once. Tests turn them on
-// around code whose writes happen inside FFmpeg (the scaler's vector code), where no sanitizer
-// looks, so the check needs no instrumenting runner.
+// The memory of picture pixels (KestPicture, and the scaler's 4:2:0 output buffers). Plain heap
+// memory, unless guard pages are turned on: then every block gets a mapping of its own whose
+// last byte lies just before an inaccessible page, so a write even one byte past the end of a
+// picture faults at once. Tests turn them on around code whose writes happen inside FFmpeg (the
+// scaler's vector code), where no sanitizer looks, so the check needs no instrumenting runner.
 //
 // Thread contract: any thread. A block is freed the way it was allocated, whatever the switch
 // says by then (the allocator keeps the mode it was made with, and containers carry it along).
@@ -26,9 +26,6 @@ inline std::atomic<bool>& guardPagesSwitch() {
     static std::atomic<bool> on{false};
     return on;
 }
-// Blocks start on this boundary, as the scaler's vector code wants; the end of a block can then
-// lie up to this many bytes minus one before the guard page.
-inline constexpr size_t kGuardedAlign = 64;
 
 inline size_t pageSize() {
     static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -38,6 +35,10 @@ inline size_t guardedBody(size_t bytes) {
     const size_t page = pageSize();
     return (bytes + page - 1) / page * page;
 }
+// A block that ends exactly where the guard page begins. Its start is as aligned as its size
+// lets it be: on 64 bytes, as the scaler's vector code wants, whenever the size is a multiple of
+// 64, which every picture's is (its rows and planes are padded to 64 bytes). A block is never
+// moved down to align its start: the bytes after its end would go unchecked.
 inline void* allocateGuarded(size_t bytes) {
     const size_t body = guardedBody(bytes);
     void* base = ::mmap(nullptr, body + pageSize(), PROT_READ | PROT_WRITE,
@@ -49,7 +50,7 @@ inline void* allocateGuarded(size_t bytes) {
         ::munmap(base, body + pageSize());
         throw std::bad_alloc();
     }
-    return start + ((body - bytes) & ~(kGuardedAlign - 1));
+    return start + (body - bytes);
 }
 inline void freeGuarded(void* p, size_t bytes) {
     // The block starts less than one page into its mapping.
@@ -73,6 +74,7 @@ class KestPixelAllocator {
 
     // Turns guard pages on or off for the blocks of allocators made from now on.
     static void setGuardPages(bool on) { pixelmemory::guardPagesSwitch().store(on); }
+    static bool guardPages() { return pixelmemory::guardPagesSwitch().load(); }
 
     T* allocate(size_t n) {
         if (!guarded_)

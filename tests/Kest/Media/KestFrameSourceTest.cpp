@@ -92,6 +92,7 @@ TEST(KestFrameSource, SequentialAndSteppingBackGiveEveryFrame) {
 // steps back within it decode nothing, crossing the keyframe decodes the interval before once,
 // and a new render size converts kept pictures again.
 TEST(KestFrameSource, StepsBackComeFromKeptPictures) {
+    const kest::KestGuardedPixels guard;
     for (const Clip& c : {clips()[0], clips()[1], clips()[5], clips()[7]}) {
         SCOPED_TRACE(c.name);
         const int64_t key = c.options.gop, middle = key + key / 2;
@@ -108,12 +109,12 @@ TEST(KestFrameSource, StepsBackComeFromKeptPictures) {
         const int64_t afterCrossing = source->decodedPictures();
         EXPECT_GT(afterCrossing, afterSeek);
         EXPECT_LE(afterCrossing - afterSeek, key + 2);  // one interval
-        source->setRenderSize(64, 48);
+        source->setRenderSize(66, 49);
         // Further steps back, and a step forward into the kept ones.
         for (int64_t i : {key - 2, key - 3, middle - 1, key - 4}) {
             KestVideoFramePtr f = source->frameAt(i);
             ASSERT_TRUE(f);
-            EXPECT_EQ(f->width(), 64);
+            EXPECT_EQ(f->width(), 66);
             EXPECT_EQ(shown(f), i);
         }
         EXPECT_EQ(source->decodedPictures(), afterCrossing);
@@ -166,13 +167,17 @@ TEST(KestFrameSource, OutOfRangeGivesNothing) {
     EXPECT_FALSE(KestFrameSource::open("pipe:0", {}));
 }
 
+// Sizes whose rows are not whole blocks of the scaler's vector code, odd heights (4:2:0 planes
+// of half a pixel more): every picture ends at an inaccessible page, so a write past its last
+// row kills the test at once.
 TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
-    auto source = KestFrameSource::open(probeOf(h264Mp4()), {64, 48, KestPixelFormat::Rgba, 0});
+    const kest::KestGuardedPixels guard;
+    auto source = KestFrameSource::open(probeOf(h264Mp4()), {66, 49, KestPixelFormat::Rgba, 0});
     ASSERT_TRUE(source);
     KestVideoFramePtr f = source->frameAt(33);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->width(), 64);
-    EXPECT_EQ(f->height(), 48);
+    EXPECT_EQ(f->width(), 66);
+    EXPECT_EQ(f->height(), 49);
     EXPECT_EQ(f->format(), KestPixelFormat::Rgba);
     EXPECT_EQ(shown(f), 33);
     EXPECT_EQ(f->plane(0)[3], 255);  // opaque
@@ -180,15 +185,15 @@ TEST(KestFrameSource, ScalesToTheRenderSizeInEitherFormat) {
     // Sizes outside the render bound are refused and change nothing.
     EXPECT_FALSE(source->setRenderSize(0x40000000, 2));
     EXPECT_FALSE(source->setRenderSize(1, 48));
-    EXPECT_EQ(source->frameAt(34)->width(), 64);
+    EXPECT_EQ(source->frameAt(34)->width(), 66);
     EXPECT_FALSE(KestFrameSource::open(probeOf(h264Mp4()), {8194, 48, KestPixelFormat::Rgba, 0}));
 
-    source->setRenderSize(320, 180);  // another aspect: the picture is stretched, not cropped
+    source->setRenderSize(322, 181);  // another aspect: the picture is stretched, not cropped
     source->setPixelFormat(KestPixelFormat::Yuv420p);
     f = source->frameAt(33);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->width(), 320);
-    EXPECT_EQ(f->height(), 180);
+    EXPECT_EQ(f->width(), 322);
+    EXPECT_EQ(f->height(), 181);
     EXPECT_EQ(f->planeCount(), 3);
     EXPECT_EQ(shown(f), 33);
 }
@@ -252,6 +257,9 @@ TEST(KestFrameSource, ConvertsEachSourceRangeRight) {
 // 4:2:0 out is limited range: a decoded 4:2:0 picture is passed on as it is only when it is in
 // limited range already; one flagged full range (as some phones write) is converted.
 TEST(KestFrameScaler, FourTwoZeroOutIsLimitedRange) {
+    const kest::KestGuardedPixels guard;
+    // An odd size: the converted planes' rows are not whole blocks of the scaler's vector code.
+    constexpr int kWidth = 66, kHeight = 33;
     struct Case {
         const char* name;
         AVColorRange range;
@@ -265,23 +273,23 @@ TEST(KestFrameScaler, FourTwoZeroOutIsLimitedRange) {
         SCOPED_TRACE(c.name);
         kest::FramePtr in = kest::makeFrame();
         in->format = AV_PIX_FMT_YUV420P;
-        in->width = 64;
-        in->height = 32;
+        in->width = kWidth;
+        in->height = kHeight;
         in->color_range = c.range;
         ASSERT_GE(av_frame_get_buffer(in.get(), 0), 0);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 64; ++x)
-                in->data[0][y * in->linesize[0] + x] = x < 32 ? 0 : 255;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                in->data[0][y * in->linesize[0] + x] = x < kWidth / 2 ? 0 : 255;
         for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < 16; ++y)
-                std::fill_n(in->data[p] + y * in->linesize[p], 32, 128);
+            for (int y = 0; y < (kHeight + 1) / 2; ++y)
+                std::fill_n(in->data[p] + y * in->linesize[p], (kWidth + 1) / 2, 128);
         KestFrameScaler scaler;
         KestVideoFramePtr out = scaler.convert(in.get(), 7, 0, 0, KestPixelFormat::Yuv420p);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->index(), 7);
         EXPECT_EQ(out->plane(0) == in->data[0], c.shared);
         EXPECT_NEAR(out->plane(0)[16 * out->stride(0) + 8], c.black, 1);
-        EXPECT_NEAR(out->plane(0)[16 * out->stride(0) + 56], c.white, 1);
+        EXPECT_NEAR(out->plane(0)[16 * out->stride(0) + kWidth - 8], c.white, 1);
     }
 }
 
@@ -476,21 +484,23 @@ TEST(KestReverseReader, KeepsTheGoodFramesOfAWindowThatFails) {
 }
 
 TEST(KestReverseReader, ScalesLikeTheFrameSource) {
+    const kest::KestGuardedPixels guard;
     KestReverseReader::Options o;
-    o.width = 80;
-    o.height = 60;
+    o.width = 82;
+    o.height = 61;
     auto reader = KestReverseReader::open(probeOf(h264OpenGop()), 20, 31, o);
     ASSERT_TRUE(reader);
     for (int64_t i = 31; i >= 20; --i) {
         KestVideoFramePtr f = reader->next();
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->width(), 80);
+        EXPECT_EQ(f->width(), 82);
         EXPECT_EQ(shown(f), i);
     }
 }
 
 TEST(KestFrameSource, OneSourcePerThreadOnTheSameFile) {
     // The player, the encoder and the thumbnails each read the clip from their own thread.
+    const kest::KestGuardedPixels guard;
     auto probe = probeOf(h264OpenGop());
     ASSERT_TRUE(probe);
     std::atomic<int> wrong{0};
@@ -498,7 +508,7 @@ TEST(KestFrameSource, OneSourcePerThreadOnTheSameFile) {
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&, t] {
             auto source = KestFrameSource::open(
-                probe, {48 * (t + 1), 36 * (t + 1), KestPixelFormat::Rgba, 1});
+                probe, {48 * (t + 1) + 2, 36 * (t + 1) + 1, KestPixelFormat::Rgba, 1});
             std::mt19937 random(t);
             for (int k = 0; k < 40; ++k) {
                 const int64_t i = random() % probe->frameCount();
