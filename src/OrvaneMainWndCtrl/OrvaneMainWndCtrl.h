@@ -51,7 +51,8 @@ struct Notification;
 // Import requests that arrive while the export windows or the pre-render window run are held and
 // carried out, in order, once that flow has ended. An import under way counts like such a flow:
 // Export and Play asked for meanwhile wait until the last import has ended and bound its clip,
-// and the import sheet stays up until then.
+// and the import sheet stays up until then; when files failed, they wait further until the user
+// has closed the failed-files alert on the window.
 //
 // Threads: main thread, except that import progress arrives on the converter's import queue and
 // is passed straight to the import sheet.
@@ -232,7 +233,8 @@ class OrvaneMainWndCtrl : public WindowController,
     void releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
                             const std::shared_ptr<NRTimelineObject>& bound);
     // While an import is under way, keeps `action` (Export or Play; a later one replaces it)
-    // for when the last import has ended and answers true; otherwise false.
+    // for when the last import has ended (and its failed-files alert has been closed) and
+    // answers true; otherwise false.
     bool waitForImports(std::function<void()> action);
     void importEnded(const QStringList& failedFiles, bool needExtraTipMessage);
     void exportFlow();

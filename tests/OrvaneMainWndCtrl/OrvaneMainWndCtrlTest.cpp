@@ -14,6 +14,7 @@
 
 #include "GoogleAnalytics/UsageTestSupport.h"
 #include "ImportProgress/ImportWndController.h"
+#include "InfoAlertWnd/InfoAlertController.h"
 #include "Kest/Runtime/KestKey.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
@@ -443,7 +444,8 @@ class OverlappingImportTest : public MainWndTest {
         });
         ModalRunner::setCurrent(runner);
         runner->onRun = [this](QWidget* window) {
-            opened.push_back({window, openPath(), ctrl->_importProgressWndCtr->isRunModalNow()});
+            opened.push_back({window, openPath(), ctrl->_importProgressWndCtr->isRunModalNow(),
+                              sheets().hasAttachedSheet(ctrl->window())});
         };
     }
     void TearDown() override {
@@ -451,10 +453,11 @@ class OverlappingImportTest : public MainWndTest {
         MainWndTest::TearDown();
         ModalRunner::setCurrent(nullptr);
     }
-    // A has ended and is bound (its end took no sheet down); B is being opened.
-    void importBothAndHoldTheSecond() {
+    // A has ended and is bound (its end took no sheet down); B is being opened (the first of
+    // `second`).
+    void importBothAndHoldTheSecond(const QStringList& second = {"/clips/b.mp4"}) {
         ctrl->importLocalFiles({"/clips/a.mp4"});
-        ctrl->importLocalFiles({"/clips/b.mp4"});
+        ctrl->importLocalFiles(second);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 std::lock_guard lock(gateMutex);
@@ -486,8 +489,9 @@ class OverlappingImportTest : public MainWndTest {
 
     struct Opened {
         QWidget* window;
-        QString clip;  // the open clip when the window's run began
-        bool sheetUp;  // the import sheet still attached then
+        QString clip;     // the open clip when the window's run began
+        bool sheetUp;     // the import sheet still attached then
+        bool anySheetUp;  // any sheet (the failed-files alert) attached to the main window then
     };
     std::shared_ptr<FakeModalRunner> runner = std::make_shared<FakeModalRunner>();
     std::vector<Opened> opened;
@@ -502,6 +506,38 @@ TEST_F(OverlappingImportTest, ExportWaitsForTheLastImportAndOpensOverItsClip) {
     ctrl->clickExport();
     pressedBetweenOpensOverTheSecond([&] { return ctrl->exportWindowController->window(); });
     EXPECT_EQ(ctrl->exportWindowController->_sourceResolution, QSizeF(1280, 720));
+}
+
+// The last import opens b.mp4 and refuses bad.mp4: its failed-files alert is attached to the
+// window, and the Export pressed meanwhile opens only once the user has closed it.
+TEST_F(OverlappingImportTest, ExportWaitsForTheFailedFilesAlertToBeClosed) {
+    // The one shared alert: closed first where an earlier test left one up, and at the end.
+    InfoAlertController* alert = InfoAlertController::sharedAlertController();
+    const auto closeAlerts = [alert] {
+        MainQueue::drain();
+        while (alert->isAlertShown()) {
+            alert->btnFirst_->click();
+            MainQueue::drain();
+        }
+    };
+    closeAlerts();
+    const std::shared_ptr<void> closeOnExit(nullptr, [&](void*) { closeAlerts(); });
+    engine.factory->refusePath("/clips/bad.mp4");
+    importBothAndHoldTheSecond({"/clips/b.mp4", "/clips/bad.mp4"});
+    ctrl->clickExport();
+    releaseTheSecond();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 10000));
+    MainQueue::drain();
+    EXPECT_EQ(sheets().attachedSheet(ctrl->window()), alert->window());
+    EXPECT_EQ(openPath(), "/clips/b.mp4");
+    EXPECT_TRUE(opened.empty()) << "the export window opened over the alert";
+
+    alert->btnFirst_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].window, ctrl->exportWindowController->window());
+    EXPECT_EQ(opened[0].clip, "/clips/b.mp4");
+    EXPECT_FALSE(opened[0].anySheetUp);
 }
 
 TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
