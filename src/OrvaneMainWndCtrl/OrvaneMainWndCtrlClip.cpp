@@ -120,9 +120,18 @@ void OrvaneMainWndCtrl::importEnded(const QStringList& failedFiles, bool needExt
 }
 
 void OrvaneMainWndCtrl::runHoldingImports(const std::function<void()>& flow) {
-    ++modalFlowDepth_;
+    beginHoldingImports();
     flow();
-    --modalFlowDepth_;
+    endHoldingImports();
+}
+
+void OrvaneMainWndCtrl::beginHoldingImports() {
+    ++modalFlowDepth_;
+}
+
+void OrvaneMainWndCtrl::endHoldingImports() {
+    if (modalFlowDepth_ > 0)
+        --modalFlowDepth_;
     if (modalFlowDepth_ == 0)
         carryOutHeldImports();
 }
@@ -316,4 +325,12 @@ void OrvaneMainWndCtrl::openColorEffectNotification() {
 void OrvaneMainWndCtrl::closeColorEffectNotification() {
     if (_playCtrl)
         _playCtrl->endLeftRightTwoMode();
+}
+
+void OrvaneMainWndCtrl::lutImportWillBegin() {
+    beginHoldingImports();
+}
+
+void OrvaneMainWndCtrl::lutImportDidEnd() {
+    endHoldingImports();
 }

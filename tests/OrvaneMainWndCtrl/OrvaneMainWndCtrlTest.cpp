@@ -18,6 +18,7 @@
 #include "Kest/Runtime/KestKey.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
+#include "Modal/OV3DLUTFileManager.h"
 #include "Modal/OVTimelineConverter.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 
@@ -547,6 +548,66 @@ TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
     EXPECT_EQ(engine.log->count("Task.Start()"), starts);
     pressedBetweenOpensOverTheSecond([&] { return ctrl->_pretreatMentCtl->window(); });
     EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
+}
+
+// The editor asks for a clip while the colour panel checks a chosen LUT file behind its sheet:
+// the request waits for the LUT import's end, so the LUT goes to the clip it was chosen for and
+// the new clip opens without it.
+TEST_F(MainWndTest, AnImportAskedForDuringALutImportWaitsForItsEnd) {
+    importAndWait({"/clips/ride.mp4"});
+    MainQueue::drain();  // the import sheet down
+    const std::shared_ptr<NRTimelineObject> first = ctrl->_timelineOject;
+    ctrl->showWindow();
+    ctrl->pageColorButton->click();
+    TuningColorController& colour = *ctrl->_tuningColorController;
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go = true;
+        }
+        cv.notify_all();
+    };
+    OV3DLUTFileManager gatedStore([&](const QString& path) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return go; });
+        return OV3DLUTFileManager::defaultLUTValidator(path);
+    });
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
+        release();
+        (void)QTest::qWaitFor([&] { return !colour.isImportingLUTFiles(); }, 10000);
+        colour.setLutStore(nullptr);
+    });
+    colour.setLutStore(&gatedStore);
+    QTemporaryDir dir;
+    QFile lut(dir.filePath("held.cube"));
+    ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
+    lut.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    lut.close();
+    colour.load3DLutFileForPopButton();
+    ASSERT_FALSE(sheets().panels.empty());
+    sheets().panels.back().handler(SheetHost::kOKButton, {lut.fileName()});
+    ASSERT_TRUE(colour.isImportingLUTFiles());
+    EXPECT_EQ(sheets().attachedSheet(ctrl->window()), colour.lutImportSheet());
+
+    const int before = importEnds();
+    ctrl->importLocalFiles({"/clips/next.mp4"});
+    // Held, or (where nothing holds it) opened and bound before the LUT import ends.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ctrl->heldImportCount() == 1 || importEnds() > before; }, 10000));
+    EXPECT_EQ(ctrl->heldImportCount(), 1u);
+    EXPECT_EQ(openPath(), "/clips/ride.mp4");
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return importEnds() > before && !colour.isImportingLUTFiles(); }, 10000));
+    EXPECT_EQ(ctrl->heldImportCount(), 0u);
+    EXPECT_EQ(first->editParamWithKey(OV3DLUTFileAliasKey).toString(), "held");
+    ASSERT_EQ(openPath(), "/clips/next.mp4");
+    EXPECT_EQ(ctrl->_timelineOject->editParamWithKey(OV3DLUTFileAliasKey).toString(), "");
+    EXPECT_EQ(colour._lut3DPupButton->currentIndex(), TuningColorController::kNoneIndex);
 }
 
 // The engine reports that the task failed: the window closes with an alert that says why, nothing
