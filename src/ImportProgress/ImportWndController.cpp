@@ -119,12 +119,15 @@ void ImportWndController::loadFilesStart(const QVariantMap& progress) {
     });
 }
 
-void ImportWndController::loadFilesEnd(const QStringList& failedFiles, bool needExtraTip) {
+void ImportWndController::loadFilesEnd(const QStringList& failedFiles, bool needExtraTip,
+                                       std::function<void()> ended) {
     (void)needExtraTip;
     QPointer<ImportWndController> self(this);
-    MainQueue::async([self, failedFiles] {
+    MainQueue::async([self, failedFiles, ended = std::move(ended)] {
         if (self)
-            self->endStep(failedFiles);
+            self->endStep(failedFiles, ended);
+        else if (ended)
+            ended();
     });
 }
 
@@ -156,9 +159,12 @@ void ImportWndController::progressStep(const QVariantMap& progress) {
         _loadingFileLabel->setText(*_loadTitle);
 }
 
-void ImportWndController::endStep(const QStringList& failedFiles) {
-    if (!_modalForWindow)
+void ImportWndController::endStep(const QStringList& failedFiles, std::function<void()> ended) {
+    if (!_modalForWindow) {
+        if (ended)
+            ended();
         return;
+    }
     if (_loadingPrg)
         _loadingPrg->hide();
     if (QWidget* w = window()) {
@@ -166,12 +172,15 @@ void ImportWndController::endStep(const QStringList& failedFiles) {
         w->hide();
     }
     _isRunModalNow = false;
-    if (failedFiles.isEmpty())
+    if (failedFiles.isEmpty()) {
+        if (ended)
+            ended();
         return;
+    }
     // Outside the editor's bundle there is no support page: the alert then keeps its own link.
     InfoAlertController::runAlertSheet(
         _importFailedTipString.value_or(QString()), QString(""), failedFilesDetails(failedFiles),
         L10n::tr("Show details"), L10n::tr("OK"), QString(""),
         L10n::tr("For more information, please click here to contact our support team."),
-        _modalForWindow, editorSupportURL());
+        _modalForWindow, editorSupportURL(), std::move(ended));
 }

@@ -31,8 +31,11 @@ class ImportWndController : public WindowController {
     // dictionary missing one of them changes nothing.
     void loadFilesStart(const QVariantMap& progress);
     // Any thread. Detaches the sheet; with failed paths, shows them in the alert. `needExtraTip`
-    // is not used.
-    void loadFilesEnd(const QStringList& failedFiles, bool needExtraTip);
+    // is not used. `ended`, when given, runs on the main thread once the sheet is down and, with
+    // failed paths, once the user has closed their alert: nothing of this import is attached to
+    // the window any more.
+    void loadFilesEnd(const QStringList& failedFiles, bool needExtraTip,
+                      std::function<void()> ended = {});
     // Sets the Cancel button's action, now or when the button is built.
     void setCancelLoadTarget(std::function<void()> action);
 
@@ -67,7 +70,7 @@ class ImportWndController : public WindowController {
   private:
     void showSheetWnd();
     void progressStep(const QVariantMap& progress);
-    void endStep(const QStringList& failedFiles);
+    void endStep(const QStringList& failedFiles, std::function<void()> ended);
 
     bool _isRunModalNow = false;
     std::optional<QString> _importFailedTipString = QString("Failed in Loading files.");

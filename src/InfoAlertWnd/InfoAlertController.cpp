@@ -149,13 +149,11 @@ qint64 InfoAlertController::runAlertPanel(const QString& message, const QString&
     return alert->nReturnCode_;
 }
 
-qint64 InfoAlertController::runAlertSheet(const QString& message, const QString& informativeText,
-                                          const QString& detailInfoText,
-                                          const QString& detailButtonTitle,
-                                          const QString& defaultButtonTitle,
-                                          const QString& alternateButtonTitle,
-                                          const QString& supportButtonTitle, QWidget* parentWindow,
-                                          const std::optional<QString>& supportURL) {
+qint64 InfoAlertController::runAlertSheet(
+    const QString& message, const QString& informativeText, const QString& detailInfoText,
+    const QString& detailButtonTitle, const QString& defaultButtonTitle,
+    const QString& alternateButtonTitle, const QString& supportButtonTitle, QWidget* parentWindow,
+    const std::optional<QString>& supportURL, std::function<void()> closed) {
     InfoAlertController* alert = sharedAlertController();
     Request r{message,
               informativeText,
@@ -166,8 +164,10 @@ qint64 InfoAlertController::runAlertSheet(const QString& message, const QString&
               supportButtonTitle,
               supportURL};
     QPointer<QWidget> parent(parentWindow);
-    auto show = [alert, r, parent, hadParent = parentWindow != nullptr] {
+    auto show = [alert, r, parent, hadParent = parentWindow != nullptr,
+                 closed = std::move(closed)] {
         alert->shown_ = true;
+        alert->closed_ = closed;
         alert->fill(r);
         // A parent that went away meanwhile: the alert still shows, in a session.
         alert->beginSheetForWindow(hadParent && parent ? parent.data() : nullptr);
@@ -431,6 +431,9 @@ void InfoAlertController::returnAction(QAbstractButton* sender) {
     shown_ = false;
     orderOut();
     NotificationCenter::defaultCenter().postNotification(AlterWindowClosedNotification);
+    // Queued: what the caller goes on with may run a modal loop, never inside this button's click.
+    if (std::function<void()> closed = std::exchange(closed_, {}))
+        MainQueue::async(std::move(closed));
     if (!waiting_.empty()) {
         // The next alert shows once this one's caller has gone on.
         MainQueue::async([this] { showNextWaiting(); });

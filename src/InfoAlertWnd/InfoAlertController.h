@@ -50,13 +50,16 @@ class InfoAlertController : public WindowController {
                                 const QString& supportButtonTitle,
                                 const std::optional<QString>& supportURL);
     // Shows the alert as a sheet on `parentWindow` (null: in a modal session) and returns at once
-    // with returnCode() as it stands, i.e. the previous alert's code.
+    // with returnCode() as it stands, i.e. the previous alert's code. `closed`, when given, is
+    // queued on the main queue once a button has closed this alert (its sheet already ended), so
+    // that the caller can go on only after the user has answered.
     static qint64 runAlertSheet(const QString& message, const QString& informativeText,
                                 const QString& detailInfoText, const QString& detailButtonTitle,
                                 const QString& defaultButtonTitle,
                                 const QString& alternateButtonTitle,
                                 const QString& supportButtonTitle, QWidget* parentWindow,
-                                const std::optional<QString>& supportURL);
+                                const std::optional<QString>& supportURL,
+                                std::function<void()> closed = {});
 
     InfoAlertController();
     ~InfoAlertController() override;
@@ -120,6 +123,8 @@ class InfoAlertController : public WindowController {
     bool linkShown_ = true;
     bool detailsShown_ = false;
     std::deque<std::function<void()>> waiting_;
+    // The shown alert's `closed` (runAlertSheet), handed on when a button closes it.
+    std::function<void()> closed_;
 };
 
 // The message-height arithmetic of layoutByMsg: the height of lines of the given measured sizes

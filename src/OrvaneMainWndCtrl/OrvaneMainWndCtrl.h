@@ -48,10 +48,11 @@ struct Notification;
 // where the clip passes from one part to another.
 //
 // Made without its window; window() builds it once and then runs the set-up (awakeFromNib).
-// Import requests that arrive while the export windows or the pre-render window run are held and
-// carried out, in order, once that flow has ended. An import under way counts like such a flow:
-// Export and Play asked for meanwhile wait until the last import has ended and bound its clip,
-// and the import sheet stays up until then.
+// Import requests that arrive while the export windows or the pre-render window run, or while the
+// colour panel imports LUT files, are held and carried out, in order, once that flow has ended. An
+// import under way counts like such a flow: Export and Play asked for meanwhile wait until the last
+// import has ended and bound its clip, and the import sheet stays up until then; when files failed,
+// they wait further until the user has closed the failed-files alert on the window.
 //
 // Threads: main thread, except that import progress arrives on the converter's import queue and
 // is passed straight to the import sheet.
@@ -127,6 +128,10 @@ class OrvaneMainWndCtrl : public WindowController,
     int32_t getMarkFrameLengthValue() override;
     void openColorEffectNotification() override;
     void closeColorEffectNotification() override;
+    // Imports are held while the colour panel checks and copies LUT files, as during the modal
+    // flows: the LUT then goes to the clip it was chosen for, and the two sheets never meet.
+    void lutImportWillBegin() override;
+    void lutImportDidEnd() override;
 
     // ---- Filmstrip adapter (OrvaneMainWndCtrlFilmStrip.cpp) ----
     // Between the clip's marks and freeze frames, counted in source frames, and the filmstrip,
@@ -174,7 +179,8 @@ class OrvaneMainWndCtrl : public WindowController,
 
     // Whether the player controller's player is playing.
     bool isPlaying() const;
-    // Whether an export or pre-render flow runs (import requests are held meanwhile).
+    // Whether an export or pre-render flow or a LUT import runs (import requests are held
+    // meanwhile).
     bool isHoldingImports() const { return modalFlowDepth_ > 0; }
     size_t heldImportCount() const { return heldImports_.size(); }
     // Whether an import handed to the converter has not yet had its end handled.
@@ -226,13 +232,18 @@ class OrvaneMainWndCtrl : public WindowController,
     void showPage(ImageButton* chosen, QWidget* panelView);
     // Runs `flow` with import requests held; carries the held ones out afterwards.
     void runHoldingImports(const std::function<void()>& flow);
+    // The same for a flow that does not run inside one call: each begin is matched by one end,
+    // and the last end carries the held requests out.
+    void beginHoldingImports();
+    void endHoldingImports();
     void carryOutHeldImports();
     void startImport(const QStringList& paths);
     // `previous` is no longer bound (`bound` is, or nothing): its preview copy and decoders go.
     void releaseUnboundClip(const std::shared_ptr<NRTimelineObject>& previous,
                             const std::shared_ptr<NRTimelineObject>& bound);
     // While an import is under way, keeps `action` (Export or Play; a later one replaces it)
-    // for when the last import has ended and answers true; otherwise false.
+    // for when the last import has ended (and its failed-files alert has been closed) and
+    // answers true; otherwise false.
     bool waitForImports(std::function<void()> action);
     void importEnded(const QStringList& failedFiles, bool needExtraTipMessage);
     void exportFlow();

@@ -100,24 +100,38 @@ void OrvaneMainWndCtrl::importEnded(const QStringList& failedFiles, bool needExt
     failedFilesUnderWay_ += failedFiles;
     if (importsUnderWay_ > 0)
         return;
+    // After this end's binding is complete, and only over a clip. Export and Play are not to be
+    // had while a sheet is attached to the window, and with failed files the sheet's alert is:
+    // the held action then waits until the user has closed it.
+    std::function<void()> carryOut;
+    if (afterImports_) {
+        QPointer<OrvaneMainWndCtrl> self(this);
+        carryOut = [self, action = std::exchange(afterImports_, {})] {
+            if (self && self->_timelineOject)
+                action();
+        };
+    }
     // The sheet comes down with the last import, and lists what all of them failed to open.
     if (_importProgressWndCtr)
         _importProgressWndCtr->loadFilesEnd(std::exchange(failedFilesUnderWay_, {}),
-                                            needExtraTipMessage);
-    if (!afterImports_)
-        return;
-    // After this end's binding is complete, and only over a clip.
-    QPointer<OrvaneMainWndCtrl> self(this);
-    MainQueue::async([self, action = std::exchange(afterImports_, {})] {
-        if (self && self->_timelineOject)
-            action();
-    });
+                                            needExtraTipMessage, std::move(carryOut));
+    else if (carryOut)
+        MainQueue::async(std::move(carryOut));
 }
 
 void OrvaneMainWndCtrl::runHoldingImports(const std::function<void()>& flow) {
-    ++modalFlowDepth_;
+    beginHoldingImports();
     flow();
-    --modalFlowDepth_;
+    endHoldingImports();
+}
+
+void OrvaneMainWndCtrl::beginHoldingImports() {
+    ++modalFlowDepth_;
+}
+
+void OrvaneMainWndCtrl::endHoldingImports() {
+    if (modalFlowDepth_ > 0)
+        --modalFlowDepth_;
     if (modalFlowDepth_ == 0)
         carryOutHeldImports();
 }
@@ -311,4 +325,12 @@ void OrvaneMainWndCtrl::openColorEffectNotification() {
 void OrvaneMainWndCtrl::closeColorEffectNotification() {
     if (_playCtrl)
         _playCtrl->endLeftRightTwoMode();
+}
+
+void OrvaneMainWndCtrl::lutImportWillBegin() {
+    beginHoldingImports();
+}
+
+void OrvaneMainWndCtrl::lutImportDidEnd() {
+    endHoldingImports();
 }

@@ -14,9 +14,11 @@
 
 #include "GoogleAnalytics/UsageTestSupport.h"
 #include "ImportProgress/ImportWndController.h"
+#include "InfoAlertWnd/InfoAlertController.h"
 #include "Kest/Runtime/KestKey.h"
 #include "Modal/NRRenderTaskManage.h"
 #include "Modal/NRTimelineObject.h"
+#include "Modal/OV3DLUTFileManager.h"
 #include "Modal/OVTimelineConverter.h"
 #include "OrvaneMainWndCtrl/OVWindow.h"
 
@@ -443,7 +445,8 @@ class OverlappingImportTest : public MainWndTest {
         });
         ModalRunner::setCurrent(runner);
         runner->onRun = [this](QWidget* window) {
-            opened.push_back({window, openPath(), ctrl->_importProgressWndCtr->isRunModalNow()});
+            opened.push_back({window, openPath(), ctrl->_importProgressWndCtr->isRunModalNow(),
+                              sheets().hasAttachedSheet(ctrl->window())});
         };
     }
     void TearDown() override {
@@ -451,10 +454,11 @@ class OverlappingImportTest : public MainWndTest {
         MainWndTest::TearDown();
         ModalRunner::setCurrent(nullptr);
     }
-    // A has ended and is bound (its end took no sheet down); B is being opened.
-    void importBothAndHoldTheSecond() {
+    // A has ended and is bound (its end took no sheet down); B is being opened (the first of
+    // `second`).
+    void importBothAndHoldTheSecond(const QStringList& second = {"/clips/b.mp4"}) {
         ctrl->importLocalFiles({"/clips/a.mp4"});
-        ctrl->importLocalFiles({"/clips/b.mp4"});
+        ctrl->importLocalFiles(second);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 std::lock_guard lock(gateMutex);
@@ -486,8 +490,9 @@ class OverlappingImportTest : public MainWndTest {
 
     struct Opened {
         QWidget* window;
-        QString clip;  // the open clip when the window's run began
-        bool sheetUp;  // the import sheet still attached then
+        QString clip;     // the open clip when the window's run began
+        bool sheetUp;     // the import sheet still attached then
+        bool anySheetUp;  // any sheet (the failed-files alert) attached to the main window then
     };
     std::shared_ptr<FakeModalRunner> runner = std::make_shared<FakeModalRunner>();
     std::vector<Opened> opened;
@@ -504,6 +509,38 @@ TEST_F(OverlappingImportTest, ExportWaitsForTheLastImportAndOpensOverItsClip) {
     EXPECT_EQ(ctrl->exportWindowController->_sourceResolution, QSizeF(1280, 720));
 }
 
+// The last import opens b.mp4 and refuses bad.mp4: its failed-files alert is attached to the
+// window, and the Export pressed meanwhile opens only once the user has closed it.
+TEST_F(OverlappingImportTest, ExportWaitsForTheFailedFilesAlertToBeClosed) {
+    // The one shared alert: closed first where an earlier test left one up, and at the end.
+    InfoAlertController* alert = InfoAlertController::sharedAlertController();
+    const auto closeAlerts = [alert] {
+        MainQueue::drain();
+        while (alert->isAlertShown()) {
+            alert->btnFirst_->click();
+            MainQueue::drain();
+        }
+    };
+    closeAlerts();
+    const std::shared_ptr<void> closeOnExit(nullptr, [&](void*) { closeAlerts(); });
+    engine.factory->refusePath("/clips/bad.mp4");
+    importBothAndHoldTheSecond({"/clips/b.mp4", "/clips/bad.mp4"});
+    ctrl->clickExport();
+    releaseTheSecond();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 10000));
+    MainQueue::drain();
+    EXPECT_EQ(sheets().attachedSheet(ctrl->window()), alert->window());
+    EXPECT_EQ(openPath(), "/clips/b.mp4");
+    EXPECT_TRUE(opened.empty()) << "the export window opened over the alert";
+
+    alert->btnFirst_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].window, ctrl->exportWindowController->window());
+    EXPECT_EQ(opened[0].clip, "/clips/b.mp4");
+    EXPECT_FALSE(opened[0].anySheetUp);
+}
+
 TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
     importBothAndHoldTheSecond();
     const int starts = engine.log->count("Task.Start()");
@@ -511,6 +548,66 @@ TEST_F(OverlappingImportTest, PlayWaitsForTheLastImportAndPreRendersItsClip) {
     EXPECT_EQ(engine.log->count("Task.Start()"), starts);
     pressedBetweenOpensOverTheSecond([&] { return ctrl->_pretreatMentCtl->window(); });
     EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
+}
+
+// The editor asks for a clip while the colour panel checks a chosen LUT file behind its sheet:
+// the request waits for the LUT import's end, so the LUT goes to the clip it was chosen for and
+// the new clip opens without it.
+TEST_F(MainWndTest, AnImportAskedForDuringALutImportWaitsForItsEnd) {
+    importAndWait({"/clips/ride.mp4"});
+    MainQueue::drain();  // the import sheet down
+    const std::shared_ptr<NRTimelineObject> first = ctrl->_timelineOject;
+    ctrl->showWindow();
+    ctrl->pageColorButton->click();
+    TuningColorController& colour = *ctrl->_tuningColorController;
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go = true;
+        }
+        cv.notify_all();
+    };
+    OV3DLUTFileManager gatedStore([&](const QString& path) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return go; });
+        return OV3DLUTFileManager::defaultLUTValidator(path);
+    });
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
+        release();
+        (void)QTest::qWaitFor([&] { return !colour.isImportingLUTFiles(); }, 10000);
+        colour.setLutStore(nullptr);
+    });
+    colour.setLutStore(&gatedStore);
+    QTemporaryDir dir;
+    QFile lut(dir.filePath("held.cube"));
+    ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
+    lut.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    lut.close();
+    colour.load3DLutFileForPopButton();
+    ASSERT_FALSE(sheets().panels.empty());
+    sheets().panels.back().handler(SheetHost::kOKButton, {lut.fileName()});
+    ASSERT_TRUE(colour.isImportingLUTFiles());
+    EXPECT_EQ(sheets().attachedSheet(ctrl->window()), colour.lutImportSheet());
+
+    const int before = importEnds();
+    ctrl->importLocalFiles({"/clips/next.mp4"});
+    // Held, or (where nothing holds it) opened and bound before the LUT import ends.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ctrl->heldImportCount() == 1 || importEnds() > before; }, 10000));
+    EXPECT_EQ(ctrl->heldImportCount(), 1u);
+    EXPECT_EQ(openPath(), "/clips/ride.mp4");
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return importEnds() > before && !colour.isImportingLUTFiles(); }, 10000));
+    EXPECT_EQ(ctrl->heldImportCount(), 0u);
+    EXPECT_EQ(first->editParamWithKey(OV3DLUTFileAliasKey).toString(), "held");
+    ASSERT_EQ(openPath(), "/clips/next.mp4");
+    EXPECT_EQ(ctrl->_timelineOject->editParamWithKey(OV3DLUTFileAliasKey).toString(), "");
+    EXPECT_EQ(colour._lut3DPupButton->currentIndex(), TuningColorController::kNoneIndex);
 }
 
 // The engine reports that the task failed: the window closes with an alert that says why, nothing

@@ -546,15 +546,20 @@ void TuningColorController::importCompleted(int response, const QStringList& pat
     if (!lutImportQueue_)
         lutImportQueue_ = std::make_unique<SerialQueue>("colour.lutImport");
     ++lutImportsRunning_;
+    if (delegate)
+        delegate->lutImportWillBegin();
+    std::optional<std::weak_ptr<NRTimelineObject>> startedFor;
+    if (_nrTimelineObject)
+        startedFor = _nrTimelineObject;
     OV3DLUTFileManager* store = &lutStore();
     QPointer<TuningColorController> self(this);
-    lutImportQueue_->async([store, self, paths] {
+    lutImportQueue_->async([store, self, paths, startedFor] {
         QStringList stored;
         for (const QString& path : paths)
             stored.append(store->storeLUTFile(path));
-        MainQueue::async([self, paths, stored] {
+        MainQueue::async([self, paths, stored, startedFor] {
             if (self)
-                self->lutFilesStored(paths, stored);
+                self->lutFilesStored(paths, stored, startedFor);
         });
     });
 }
@@ -579,7 +584,17 @@ QWidget* TuningColorController::lutImportSheet() {
     return lutImportSheet_.get();
 }
 
-void TuningColorController::lutFilesStored(const QStringList& paths, const QStringList& stored) {
+void TuningColorController::lutFilesStored(
+    const QStringList& paths, const QStringList& stored,
+    const std::optional<std::weak_ptr<NRTimelineObject>>& startedFor) {
+    lutImportEnd(paths, stored, startedFor);
+    if (delegate)
+        delegate->lutImportDidEnd();
+}
+
+void TuningColorController::lutImportEnd(
+    const QStringList& paths, const QStringList& stored,
+    const std::optional<std::weak_ptr<NRTimelineObject>>& startedFor) {
     --lutImportsRunning_;
     if (lutImportsRunning_ == 0 && lutImportSheet_) {
         SheetHost::current().endSheet(lutImportSheet_.get());
@@ -602,6 +617,15 @@ void TuningColorController::lutFilesStored(const QStringList& paths, const QStri
             init3DLutControl();
             return;
         }
+    }
+    // The result is the clip's it was chosen for: bound to another clip now (or to none), the
+    // pop-up lists the new LUTs and shows the bound clip's own, and nothing is written.
+    const bool sameBinding = startedFor
+                                 ? _nrTimelineObject && startedFor->lock() == _nrTimelineObject
+                                 : !_nrTimelineObject;
+    if (!sameBinding) {
+        init3DLutControl();
+        return;
     }
     init3DLutPopupButtonWithSelectFile(alias);
     writeAlias(alias);

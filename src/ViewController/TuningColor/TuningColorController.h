@@ -41,7 +41,9 @@ class VekTabView;
 // keeps its alias as item data, so an alias equal to a fixed item's title never replaces it. The
 // import's open panel and refusal alert come from SheetHost; the chosen files are checked (each
 // parsed whole) and copied on a worker behind a sheet, so that the window keeps answering, and
-// the import's steps then run on the main thread in their order.
+// the import's steps then run on the main thread in their order. Its result is written only into
+// the clip bound when it began, and only while that clip is still bound; the delegate hears when
+// an import begins and ends.
 //
 // Lifecycle: the owner constructs it, asks for view() (built once, then the set-up runs), sets
 // `delegate`, binds clips with setColorTuningMediaObj and masks the list while the player plays
@@ -167,8 +169,12 @@ class TuningColorController : public QObject,
     int indexOfAlias(const QString& alias) const;
     void writeAlias(const QString& alias);
     void importCompleted(int response, const QStringList& paths);
-    // The main-thread end of an import: `stored` holds storeLUTFile's answer for each path.
-    void lutFilesStored(const QStringList& paths, const QStringList& stored);
+    // The main-thread end of an import: `stored` holds storeLUTFile's answer for each path;
+    // `startedFor` the clip bound when it began (nullopt: none). Tells the delegate it ended.
+    void lutFilesStored(const QStringList& paths, const QStringList& stored,
+                        const std::optional<std::weak_ptr<NRTimelineObject>>& startedFor);
+    void lutImportEnd(const QStringList& paths, const QStringList& stored,
+                      const std::optional<std::weak_ptr<NRTimelineObject>>& startedFor);
 
     QString nibName_;
     OV3DLUTFileManager* lutStore_ = nullptr;

@@ -28,6 +28,8 @@ class FakeColorOwner : public VekTuningColorDelegate {
   public:
     void openColorEffectNotification() override { calls.push_back("open"); }
     void closeColorEffectNotification() override { calls.push_back("close"); }
+    void lutImportWillBegin() override { calls.push_back("importBegins"); }
+    void lutImportDidEnd() override { calls.push_back("importEnds"); }
     std::vector<std::string> calls;
 };
 

@@ -211,6 +211,54 @@ TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
     panel.setLutStore(store.get());
 }
 
+// The owner binds another clip while a chosen file is checked: the LUT is stored and listed, but
+// neither clip gets it, and the pop-up shows the newly bound clip's own LUT.
+TEST_F(LutMenuTest, AnImportsResultGoesOnlyToTheClipItWasStartedFor) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go = true;
+        }
+        cv.notify_all();
+    };
+    OV3DLUTFileManager gatedStore([&](const QString& path) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return go; });
+        return OV3DLUTFileManager::defaultLUTValidator(path);
+    });
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
+        release();
+        (void)QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000);
+        panel.setLutStore(store.get());
+    });
+    panel.setLutStore(&gatedStore);
+    const auto other = NRTimelineObject::initWithFileInfo(
+        QVariantMap{{NROrignMediaFilePathKey, QStringLiteral("/clips/next.mp4")}});
+    ASSERT_TRUE(other);
+    FakeKestCubeLUT& otherLUT = *engine.factory->lastTimeline()->lightRoom->cubeLUT;
+    panel.setColorTuningMediaObj(clip);
+    choose(TuningColorController::kLoadNewLUTIndex);
+    ASSERT_FALSE(host->panels.empty());
+    host->panels.back().handler(SheetHost::kOKButton, {lutSource("warm.cube")});
+    ASSERT_TRUE(panel.isImportingLUTFiles());
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"importBegins"});
+
+    panel.setColorTuningMediaObj(other);
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"importBegins", "importEnds"}));
+    EXPECT_EQ(gatedStore.all3DLutFiles().value_or(QStringList{}), QStringList{"warm"});
+    EXPECT_EQ(items(), withFixed({"warm"}));
+    EXPECT_EQ(selected(), "None");
+    EXPECT_EQ(other->editParamWithKey(OV3DLUTFileAliasKey).toString(), "");
+    EXPECT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey).toString(), "");
+    EXPECT_TRUE(otherLUT.alias.empty());
+    EXPECT_TRUE(cubeLUT->alias.empty());
+}
+
 TEST_F(LutMenuTest, DeleteForgetsTheSelectedAlias) {
     store->addWithLUTPath(lutSource("teal.cube"));
     store->addWithLUTPath(lutSource("film.cube"));
