@@ -6,6 +6,7 @@
 #include <QThread>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -16,11 +17,15 @@ class MainQueueState {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(std::move(fn));
         }
+        post();
+    }
+
+    // One posted call per job; each call runs the oldest job, so order holds even when a job
+    // opens a nested event loop that delivers the following calls.
+    void post() {
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            // One posted call per job; each call runs the oldest job, so order holds even when
-            // a job opens a nested event loop that delivers the following calls.
             QMetaObject::invokeMethod(
-                app, [this] { runOne(); }, Qt::QueuedConnection);
+                app, [this] { runPosted(); }, Qt::QueuedConnection);
         }
     }
 
@@ -37,9 +42,30 @@ class MainQueueState {
         return true;
     }
 
+    void hold() { ++holds_; }
+
+    void release() {
+        if (holds_ == 0 || --holds_ > 0)
+            return;
+        // The calls that came while held are owed to the jobs still queued.
+        for (int owed = std::exchange(owed_, 0); owed > 0; --owed)
+            post();
+    }
+
   private:
+    void runPosted() {
+        if (holds_ > 0) {
+            ++owed_;
+            return;
+        }
+        runOne();
+    }
+
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
+    // Main thread only.
+    int holds_ = 0;
+    int owed_ = 0;
 };
 
 MainQueueState& state() {
@@ -57,6 +83,14 @@ void MainQueue::async(std::function<void()> fn) {
 void MainQueue::drain() {
     while (state().runOne()) {
     }
+}
+
+void MainQueue::hold() {
+    state().hold();
+}
+
+void MainQueue::release() {
+    state().release();
 }
 
 bool MainQueue::isMainThread() {

@@ -15,4 +15,11 @@ class MainQueue {
 
     // Any thread. Whether the caller is on the main thread.
     static bool isMainThread();
+
+    // Main thread. While held (counted), queued work waits instead of running: a modal run that
+    // has been ended still delivers the rest of its batch of posted events before its loop
+    // returns, and work meant for the run beneath (a stop, a report) must not run inside it.
+    // The last release delivers what waited, in order. drain() runs regardless.
+    static void hold();
+    static void release();
 };

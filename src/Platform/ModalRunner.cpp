@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
+#include <utility>
 
 #include "Platform/MainQueue.h"
 
@@ -90,6 +91,8 @@ struct QtModalRunner::Entry {
     bool ended = false;
     int code = kContinueResponse;
     QMetaObject::Connection destroyed;
+    // Ended while its loop still runs: the main queue is held until the loop has returned.
+    bool holdsMainQueue = false;
 };
 
 namespace {
@@ -114,17 +117,16 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
     entry->loop = &loop;
     // A run whose window goes away could never be ended by it.
     entry->destroyed = QObject::connect(window, &QObject::destroyed, &loop, [e = entry.get()] {
-        if (!e->ended) {
-            e->ended = true;
-            e->code = kAbortResponse;
-            e->loop->exit(0);
-        }
+        if (!e->ended)
+            endEntry(*e, kAbortResponse);
     });
     makeApplicationModal(window);
     if (!entry->ended)
         loop.exec(QEventLoop::DialogExec);
     QObject::disconnect(entry->destroyed);
     entry->loop = nullptr;
+    if (std::exchange(entry->holdsMainQueue, false))
+        MainQueue::release();
     const int code = entry->ended ? entry->code : kAbortResponse;
     popEntry(entry.get());
     if (stack_.empty())
@@ -138,10 +140,21 @@ void QtModalRunner::stopModalWithCode(int code) {
     Entry& top = *stack_.back();
     if (top.ended)
         return;
-    top.ended = true;
-    top.code = code;
-    if (top.loop)
-        top.loop->exit(0);
+    endEntry(top, code);
+}
+
+void QtModalRunner::endEntry(Entry& entry, int code) {
+    entry.ended = true;
+    entry.code = code;
+    if (!entry.loop)
+        return;
+    // Its loop returns only after the rest of the current batch of events: the main queue's work
+    // waits for the run beneath, as none of it belongs to this run any more.
+    if (!entry.holdsMainQueue) {
+        entry.holdsMainQueue = true;
+        MainQueue::hold();
+    }
+    entry.loop->exit(0);
 }
 
 QWidget* QtModalRunner::modalWindow() const {

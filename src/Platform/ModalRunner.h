@@ -95,6 +95,8 @@ class QtModalRunner final : public ModalRunner {
   private:
     struct Entry;
     void popEntry(const Entry* entry);
+    // Marks the run ended with `code` and ends its loop, if it has one.
+    static void endEntry(Entry& entry, int code);
 
     std::vector<std::shared_ptr<Entry>> stack_;
     ModalSession nextSession_ = 1;

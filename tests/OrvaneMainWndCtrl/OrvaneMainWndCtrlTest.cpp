@@ -636,6 +636,9 @@ TEST_F(MainWndTest, AFailedPreRenderSaysWhyAndTheNextPlayStartsAgain) {
             });
         });
         ctrl->startPreTreatment();  // returns once the window's run has ended
+        // The guard above runs after the run has ended (work queued behind a run's end waits for
+        // it): here, not inside the next case's window.
+        MainQueue::drain();
         EXPECT_EQ(engine.log->count("Task.Start()"), starts + 1);
         EXPECT_FALSE(ctrl->_pretreatMentCtl->window()->isVisible());
         ASSERT_EQ(sheets().alerts.size(), alertsSeen + 1);

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <thread>
 #include <vector>
 
 #include "Platform/MainQueue.h"
 #include "Platform/SerialQueue.h"
+#include "support/HangGuard.h"
 
 TEST(MainQueue, RunsInOrderAndAlsoInsideNestedEventLoop) {
     std::vector<int> order;
@@ -54,4 +56,24 @@ TEST(SerialQueue, RunsJobsOneAfterAnotherOffTheMainThread) {
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
     EXPECT_TRUE(offMain);
+}
+
+TEST(MainQueue, HeldWorkWaitsForTheLastReleaseAndKeepsItsOrder) {
+    QStringList log;
+    MainQueue::hold();
+    MainQueue::hold();
+    MainQueue::async([&] { log << "a"; });
+    MainQueue::async([&] { log << "b"; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+    MainQueue::release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty()) << "one hold is left";
+    MainQueue::release();
+    MainQueue::async([&] { log << "c"; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, kHangGuardMs));
+    EXPECT_EQ(log, QStringList({"a", "b", "c"}));
+    MainQueue::release();  // unmatched: nothing happens
+    MainQueue::async([&] { log << "d"; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 4; }, kHangGuardMs));
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "Platform/MainQueue.h"
 #include "Platform/ModalRunner.h"
+#include "support/HangGuard.h"
 
 namespace {
 
@@ -48,6 +50,29 @@ TEST_F(ModalRunnerTest, NestedRunsEndInnermostFirstWithQueuedWorkDeliveredInside
                                   "outer returned -1000"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(outer.windowModality(), Qt::ApplicationModal);
+}
+
+// Two jobs queued together: the first ends the inner run, the second is meant for the outer one.
+// The inner loop delivers the rest of its batch before it returns; the second job must still
+// reach the outer run, not be lost on the inner one (the outer run would never end), and it runs
+// outside the inner run, as on a platform whose ended loop dispatches nothing more.
+TEST_F(ModalRunnerTest, WorkQueuedBehindTheInnerRunsEndReachesTheOuterRun) {
+    QWidget* seenBySecond = nullptr;
+    MainQueue::async([&] {
+        MainQueue::async([&] {
+            MainQueue::async([&] { runner.stopModalWithCode(7); });
+            MainQueue::async([&] {
+                seenBySecond = runner.modalWindow();
+                runner.stopModal();
+            });
+        });
+        log << QString("inner returned %1").arg(runner.runModalForWindow(&inner));
+    });
+    // A guard, so that the old fault fails the test instead of hanging it.
+    QTimer::singleShot(kHangGuardMs, [&] { runner.stopModalWithCode(99); });
+    log << QString("outer returned %1").arg(runner.runModalForWindow(&outer));
+    EXPECT_EQ(log.join(", ").toStdString(), "inner returned 7, outer returned -1000");
+    EXPECT_EQ(seenBySecond, &outer);
 }
 
 TEST_F(ModalRunnerTest, AbortAndEndsWithoutARun) {
