@@ -121,27 +121,40 @@ std::optional<KestThumbnailDecoder::Picture> KestThumbnailDecoder::scaled(const 
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
     sws_setColorspaceDetails(ctx, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16,
                              1 << 16);
-    const size_t row = size_t(width_) * 4;
-    topDown_.resize(row * size_t(height_));
-    if (fit.width != width_ || fit.height != height_) {
-        for (size_t i = 0; i < topDown_.size(); i += 4) {
-            topDown_[i] = topDown_[i + 1] = topDown_[i + 2] = 0;
-            topDown_[i + 3] = 255;
-        }
-    }
-    const size_t x0 = size_t(width_ - fit.width) / 2, y0 = size_t(height_ - fit.height) / 2;
-    uint8_t* dst[4] = {topDown_.data() + y0 * row + x0 * 4, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(row), 0, 0, 0};
+    // The scaler writes rows in vector blocks that can run past a picture's last pixel, so it
+    // writes into a buffer of its own with rows padded to whole blocks, never into the tile,
+    // where a block would spill into the bar beside the picture or past the last row.
+    const size_t fittedRow = size_t(fit.width) * 4;
+    const size_t stride = (fittedRow + 63) / 64 * 64;
+    if (fitted_.size() != stride * size_t(fit.height))
+        fitted_ = PixelBuffer(stride * size_t(fit.height));
+    uint8_t* dst[4] = {fitted_.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(stride), 0, 0, 0};
     if (sws_scale(ctx, picture->data, picture->linesize, 0, picture->height, dst, dstStride) !=
         fit.height) {
         return std::nullopt;
     }
     Picture out;
     out.frame = index;
-    out.pixels.resize(topDown_.size());
-    for (int y = 0; y < height_; ++y) {
-        std::memcpy(out.pixels.data() + size_t(height_ - 1 - y) * row,
-                    topDown_.data() + size_t(y) * row, row);
+    const size_t row = size_t(width_) * 4;
+    out.pixels.resize(row * size_t(height_));
+    const auto black = [](uint8_t* p, size_t bytes) {
+        for (size_t i = 0; i < bytes; i += 4) {
+            p[i] = p[i + 1] = p[i + 2] = 0;
+            p[i + 3] = 255;
+        }
+    };
+    const size_t x0 = size_t(width_ - fit.width) / 2, y0 = size_t(height_ - fit.height) / 2;
+    for (size_t y = 0; y < size_t(height_); ++y) {
+        // Bottom row first.
+        uint8_t* target = out.pixels.data() + (size_t(height_) - 1 - y) * row;
+        if (y < y0 || y >= y0 + size_t(fit.height)) {
+            black(target, row);
+            continue;
+        }
+        black(target, x0 * 4);
+        std::memcpy(target + x0 * 4, fitted_.data() + (y - y0) * stride, fittedRow);
+        black(target + x0 * 4 + fittedRow, row - x0 * 4 - fittedRow);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Media/KestPixelAllocator.h"
 
 class KestFrameDecoder;
 class KestFrameRotator;
@@ -50,7 +51,9 @@ class KestThumbnailDecoder {
     kest::PacketPtr pkt_;
     kest::FramePtr frame_;
     kest::SwsContextPtr sws_;
-    std::vector<uint8_t> topDown_;
+    // The scaler's output at the fitted size, rows padded to 64 bytes; kept between pictures.
+    using PixelBuffer = std::vector<uint8_t, kest::KestPixelAllocator<uint8_t>>;
+    PixelBuffer fitted_;
     std::unique_ptr<KestFrameDecoder> exact_;    // opened on the first exact request
     std::unique_ptr<KestFrameRotator> rotator_;  // turns pictures upright before scaling
     bool exactFailed_ = false;
