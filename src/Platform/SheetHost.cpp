@@ -57,6 +57,8 @@ class QtSheetHost final : public SheetHost {
         for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
             if (it->sheet == sheet && sheet) {
                 EndHandler handler = std::move(it->handler);
+                std::erase_if(endedSheets_, [](const Record& r) { return !r.sheet || !r.parent; });
+                endedSheets_.push_back({it->parent, it->sheet, {}});
                 sheets_.erase(it);
                 if (handler)
                     handler(returnCode);
@@ -212,18 +214,50 @@ class QtSheetHost final : public SheetHost {
     void keepKeyboardOnSheetOf(QWindow* focused) {
         if (!focused)
             return;
-        for (const Record& r : sheets_) {
-            if (r.parent && r.sheet && r.sheet->isVisible() &&
-                r.parent->windowHandle() == focused) {
-                // Not past a modal window shown over the sheet: that one keeps the keyboard.
-                QWindow* modal = QGuiApplication::modalWindow();
-                if (modal && modal != r.sheet->windowHandle())
-                    return;
-                r.sheet->raise();
-                r.sheet->activateWindow();
+        // A sheet shown only briefly (a quick import) may be handed the keyboard by the window
+        // system after it has ended and gone: its window gets it back, as a window does when its
+        // sheet ends.
+        for (const Record& r : endedSheets_) {
+            if (r.parent && r.sheet && r.sheet->windowHandle() == focused) {
+                QTimer::singleShot(
+                    0, r.parent,
+                    [this, alive = std::weak_ptr<bool>(alive_), sheet = r.sheet,
+                     parent = r.parent] {
+                        if (alive.lock() && sheet && parent && !sheet->isVisible() &&
+                            !sheetParent(sheet) && parent->isVisible() &&
+                            QGuiApplication::focusWindow() == sheet->windowHandle() &&
+                            !QGuiApplication::modalWindow())
+                            parent->activateWindow();
+                    });
                 return;
             }
         }
+        for (const Record& r : sheets_) {
+            if (r.parent && r.sheet && r.parent->windowHandle() == focused) {
+                // After the events at hand: a sheet ended among them (and hidden by its owner)
+                // must not be activated, or the window system may hand it the keyboard after it
+                // has gone, and the window beneath would never get it back.
+                QTimer::singleShot(0, r.sheet,
+                                   [this, alive = std::weak_ptr<bool>(alive_), sheet = r.sheet,
+                                    parent = r.parent] {
+                                       if (alive.lock() && sheet && parent)
+                                           giveKeyboardToSheet(sheet, parent);
+                                   });
+                return;
+            }
+        }
+    }
+
+    void giveKeyboardToSheet(QWidget* sheet, QWidget* parent) {
+        if (sheetParent(sheet) != parent || !sheet->isVisible() ||
+            QGuiApplication::focusWindow() != parent->windowHandle())
+            return;
+        // Not past a modal window shown over the sheet: that one keeps the keyboard.
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (modal && modal != sheet->windowHandle())
+            return;
+        sheet->raise();
+        sheet->activateWindow();
     }
 
     void prune() {
@@ -285,7 +319,11 @@ class QtSheetHost final : public SheetHost {
     }
 
     std::vector<Record> sheets_;
+    // Sheets that have ended, with the window they were attached to (no handlers).
+    std::vector<Record> endedSheets_;
     QMetaObject::Connection focusWatch_;
+    // For work this host left on the event loop: gone with the host.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 std::shared_ptr<SheetHost>& slot() {

@@ -38,7 +38,8 @@ TEST_F(RealEvents, FrameStepKeysWorkOnceTheTypedSpeedFieldIsLeft) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, kWaitMs));
 
     clickOn(field);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs))
+        << keyboardState(window);
     key("ctrl+a");
     xdo({"type", "--delay", "20", "0.5"});
     key("Return");

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "Modal/NRTimelineObject.h"
@@ -66,6 +67,21 @@ inline void clickOn(QWidget* w) {
 
 inline void key(const QString& k) {
     xdo({"key", "--clearmodifiers", k});
+}
+
+// Where the keyboard is, for failure messages: the window's focused widget, Qt's focus window,
+// the active window and any modal widget.
+inline std::string keyboardState(QWidget* window) {
+    auto name = [](const QObject* o) {
+        return o ? QString("%1 '%2'").arg(o->metaObject()->className(), o->objectName())
+                 : QString("none");
+    };
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return QString("focus widget %1, focus window %2 (%3), active window %4, modal %5")
+        .arg(name(window ? window->focusWidget() : nullptr), name(focus),
+             focus ? focus->title() : QString(), name(QApplication::activeWindow()),
+             name(QApplication::activeModalWidget()))
+        .toStdString();
 }
 
 inline QScrollArea* enclosingScrollArea(QWidget* w) {

@@ -39,7 +39,8 @@ TEST_F(RealEvents, UpButtonStepsTheClickedDurationField) {
     const int before = seconds->text().toInt();
 
     clickOn(seconds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seconds->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seconds->hasFocus(); }, kWaitMs))
+        << keyboardState(window);
     clickOn(duration.upButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return seconds->text().toInt() == before + 1; }, kWaitMs))
         << "seconds " << seconds->text().toStdString();
@@ -62,7 +63,8 @@ TEST_F(RealEvents, AClickOnAButtonKeepsTheTypedSpeed) {
 
     QLineEdit* field = speed._inSpeedTxtField;
     clickOn(field);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs))
+        << keyboardState(window);
     key("ctrl+a");
     xdo({"type", "--delay", "20", "3"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == "3"; }, kWaitMs));
