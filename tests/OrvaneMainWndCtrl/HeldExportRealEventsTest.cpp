@@ -6,6 +6,7 @@
 
 #include "InfoAlertWnd/InfoAlertController.h"
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
+#include "OrvaneMainWndCtrl/SharedAlert.h"
 #include "Platform/MainQueue.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 #include "support/TempDir.h"
@@ -22,15 +23,8 @@ TEST_F(RealEvents, ExportHeldByAFailingImportOpensOnlyAfterItsAlertIsClosed) {
     }
     // The one shared alert: closed first where an earlier test left one up, and at the end.
     InfoAlertController* alert = InfoAlertController::sharedAlertController();
-    const auto closeAlerts = [alert] {
-        MainQueue::drain();
-        while (alert->isAlertShown()) {
-            alert->btnFirst_->click();
-            MainQueue::drain();
-        }
-    };
-    closeAlerts();
-    const std::shared_ptr<void> closeOnExit(nullptr, [&](void*) { closeAlerts(); });
+    closeSharedAlerts();
+    const std::shared_ptr<void> closeOnExit(nullptr, [](void*) { closeSharedAlerts(); });
     // The export window runs a modal loop of its own: when it shows, this notes whether a sheet
     // is attached to the main window under it, and cancels it.
     bool exportOpened = false;

@@ -1,6 +1,7 @@
 // The main window controller over the fake engine with its parts: set-up, binding, release, the
 // edit notifications, held imports, pre-render, the export flow and its usage report.
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
+#include "OrvaneMainWndCtrl/SharedAlert.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@
 #include "support/FakeKestFactory.h"
 #include "support/FakeModalRunner.h"
 #include "support/FakeSheetHost.h"
+#include "support/GatedLutStore.h"
+#include "support/HangGuard.h"
 
 namespace {
 
@@ -514,15 +517,8 @@ TEST_F(OverlappingImportTest, ExportWaitsForTheLastImportAndOpensOverItsClip) {
 TEST_F(OverlappingImportTest, ExportWaitsForTheFailedFilesAlertToBeClosed) {
     // The one shared alert: closed first where an earlier test left one up, and at the end.
     InfoAlertController* alert = InfoAlertController::sharedAlertController();
-    const auto closeAlerts = [alert] {
-        MainQueue::drain();
-        while (alert->isAlertShown()) {
-            alert->btnFirst_->click();
-            MainQueue::drain();
-        }
-    };
-    closeAlerts();
-    const std::shared_ptr<void> closeOnExit(nullptr, [&](void*) { closeAlerts(); });
+    closeSharedAlerts();
+    const std::shared_ptr<void> closeOnExit(nullptr, [](void*) { closeSharedAlerts(); });
     engine.factory->refusePath("/clips/bad.mp4");
     importBothAndHoldTheSecond({"/clips/b.mp4", "/clips/bad.mp4"});
     ctrl->clickExport();
@@ -560,27 +556,13 @@ TEST_F(MainWndTest, AnImportAskedForDuringALutImportWaitsForItsEnd) {
     ctrl->showWindow();
     ctrl->pageColorButton->click();
     TuningColorController& colour = *ctrl->_tuningColorController;
-    std::mutex m;
-    std::condition_variable cv;
-    bool go = false;
-    const auto release = [&] {
-        {
-            std::lock_guard lock(m);
-            go = true;
-        }
-        cv.notify_all();
-    };
-    OV3DLUTFileManager gatedStore([&](const QString& path) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return go; });
-        return OV3DLUTFileManager::defaultLUTValidator(path);
-    });
+    GatedLutStore gated;
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
-        release();
-        (void)QTest::qWaitFor([&] { return !colour.isImportingLUTFiles(); }, 10000);
+        gated.release();
+        (void)QTest::qWaitFor([&] { return !colour.isImportingLUTFiles(); }, kHangGuardMs);
         colour.setLutStore(nullptr);
     });
-    colour.setLutStore(&gatedStore);
+    colour.setLutStore(&gated.store);
     QTemporaryDir dir;
     QFile lut(dir.filePath("held.cube"));
     ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
@@ -600,9 +582,9 @@ TEST_F(MainWndTest, AnImportAskedForDuringALutImportWaitsForItsEnd) {
     EXPECT_EQ(ctrl->heldImportCount(), 1u);
     EXPECT_EQ(openPath(), "/clips/ride.mp4");
 
-    release();
+    gated.release();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return importEnds() > before && !colour.isImportingLUTFiles(); }, 10000));
+        [&] { return importEnds() > before && !colour.isImportingLUTFiles(); }, kHangGuardMs));
     EXPECT_EQ(ctrl->heldImportCount(), 0u);
     EXPECT_EQ(first->editParamWithKey(OV3DLUTFileAliasKey).toString(), "held");
     ASSERT_EQ(openPath(), "/clips/next.mp4");

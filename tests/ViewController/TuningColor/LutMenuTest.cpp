@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <condition_variable>
-#include <mutex>
 
 #include "ColorPanelTestSupport.h"
 #include "Platform/MainQueue.h"
 #include "Tools/ImageButton.h"
 #include "support/FakeSheetHost.h"
+#include "support/GatedLutStore.h"
 #include "support/HangGuard.h"
 
 using Lines = std::vector<std::string>;
@@ -161,28 +160,13 @@ TEST_F(LutMenuTest, ImportOutcomes) {
 }
 
 TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool checking = false, go = false;
-    const auto release = [&] {
-        {
-            std::lock_guard lock(m);
-            go = true;
-        }
-        cv.notify_all();
-    };
-    OV3DLUTFileManager slowStore([&](const QString& path) {
-        std::unique_lock lock(m);
-        checking = true;
-        cv.wait(lock, [&] { return go; });
-        return OV3DLUTFileManager::defaultLUTValidator(path);
-    });
-    // However the test ends, the worker is done with slowStore before it goes.
+    GatedLutStore slow;
+    // However the test ends, the worker is done with the store before it goes.
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
-        release();
+        slow.release();
         QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs);
     });
-    panel.setLutStore(&slowStore);
+    panel.setLutStore(&slow.store);
     panel.setColorTuningMediaObj(clip);
     choose(TuningColorController::kLoadNewLUTIndex);
     ASSERT_FALSE(host->panels.empty());
@@ -195,15 +179,10 @@ TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
     EXPECT_EQ(host->attachedSheet(panel.view()->window()), panel.lutImportSheet());
     bool answered = false;
     MainQueue::async([&] { answered = true; });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            std::lock_guard lock(m);
-            return checking && answered;
-        },
-        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.checking() && answered; }, kHangGuardMs));
     EXPECT_TRUE(calls().empty());
 
-    release();
+    slow.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs));
     EXPECT_EQ(host->attachedSheet(panel.view()->window()), nullptr);
     EXPECT_EQ(selected(), "warm");
@@ -214,27 +193,13 @@ TEST_F(LutMenuTest, TheWindowKeepsAnsweringWhileAChosenFileIsChecked) {
 // The owner binds another clip while a chosen file is checked: the LUT is stored and listed, but
 // neither clip gets it, and the pop-up shows the newly bound clip's own LUT.
 TEST_F(LutMenuTest, AnImportsResultGoesOnlyToTheClipItWasStartedFor) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool go = false;
-    const auto release = [&] {
-        {
-            std::lock_guard lock(m);
-            go = true;
-        }
-        cv.notify_all();
-    };
-    OV3DLUTFileManager gatedStore([&](const QString& path) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return go; });
-        return OV3DLUTFileManager::defaultLUTValidator(path);
-    });
+    GatedLutStore gated;
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) {
-        release();
-        (void)QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000);
+        gated.release();
+        (void)QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs);
         panel.setLutStore(store.get());
     });
-    panel.setLutStore(&gatedStore);
+    panel.setLutStore(&gated.store);
     const auto other = NRTimelineObject::initWithFileInfo(
         QVariantMap{{NROrignMediaFilePathKey, QStringLiteral("/clips/next.mp4")}});
     ASSERT_TRUE(other);
@@ -247,10 +212,10 @@ TEST_F(LutMenuTest, AnImportsResultGoesOnlyToTheClipItWasStartedFor) {
     EXPECT_EQ(owner.calls, std::vector<std::string>{"importBegins"});
 
     panel.setColorTuningMediaObj(other);
-    release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, 10000));
+    gated.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isImportingLUTFiles(); }, kHangGuardMs));
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"importBegins", "importEnds"}));
-    EXPECT_EQ(gatedStore.all3DLutFiles().value_or(QStringList{}), QStringList{"warm"});
+    EXPECT_EQ(gated.store.all3DLutFiles().value_or(QStringList{}), QStringList{"warm"});
     EXPECT_EQ(items(), withFixed({"warm"}));
     EXPECT_EQ(selected(), "None");
     EXPECT_EQ(other->editParamWithKey(OV3DLUTFileAliasKey).toString(), "");
