@@ -15,12 +15,8 @@ using namespace realevents;
 
 TEST_F(RealEvents, ExportHeldByAFailingImportOpensOnlyAfterItsAlertIsClosed) {
     TempDir dir;
-    const QString notAClip = dir.file("notes.mp4");
-    {
-        QFile f(notAClip);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("not a clip\n");
-    }
+    const QString notAClip = dir.write("notes.mp4", "not a clip\n");
+    ASSERT_FALSE(notAClip.isEmpty());
     // The one shared alert: closed first where an earlier test left one up, and at the end.
     InfoAlertController* alert = InfoAlertController::sharedAlertController();
     closeSharedAlerts();

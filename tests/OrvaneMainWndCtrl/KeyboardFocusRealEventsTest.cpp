@@ -76,16 +76,13 @@ TEST_F(RealEvents, FrameStepKeysWorkOnceTheTypedSpeedFieldIsLeft) {
 
 TEST_F(RealEvents, TheFailedFilesAlertAnswersReturnAlsoAfterAClickOnTheWindowBeneath) {
     TempDir dir;
-    const QString refused = dir.file("refused.mp4");
-    {
-        QFile f(refused);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));  // no clip at all: the engine refuses it
-    }
+    // No clip at all: the engine refuses it.
+    const QString refused = dir.write("refused.mp4", QByteArray(4096, 'x'));
+    ASSERT_FALSE(refused.isEmpty());
     InfoAlertController* alert = InfoAlertController::sharedAlertController();
     auto showAlert = [&] {
         ctrl.importLocalFiles({refused});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, kHangGuardMs));
         ASSERT_EQ(SheetHost::current().attachedSheet(window), alert->window());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert->window(), kWaitMs));
     };
