@@ -86,13 +86,11 @@ void ModalRunner::setCurrent(std::shared_ptr<ModalRunner> runner) {
 
 struct QtModalRunner::Entry {
     QPointer<QWidget> window;
-    QEventLoop* loop = nullptr;  // null for a session
+    QEventLoop* loop = nullptr;  // null for a session, and once the run's loop has returned
     ModalSession session = 0;
     bool ended = false;
     int code = kContinueResponse;
     QMetaObject::Connection destroyed;
-    // Ended while its loop still runs: the main queue is held until the loop has returned.
-    bool holdsMainQueue = false;
 };
 
 namespace {
@@ -107,6 +105,11 @@ void makeApplicationModal(QWidget* window) {
 
 }  // namespace
 
+QtModalRunner::~QtModalRunner() {
+    if (std::exchange(holdsMainQueue_, false))
+        MainQueue::release();
+}
+
 int QtModalRunner::runModalForWindow(QWidget* window) {
     if (!window)
         return kAbortResponse;
@@ -115,20 +118,33 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
     stack_.push_back(entry);
     QEventLoop loop;
     entry->loop = &loop;
-    // A run whose window goes away could never be ended by it.
-    entry->destroyed = QObject::connect(window, &QObject::destroyed, &loop, [e = entry.get()] {
-        if (!e->ended)
-            endEntry(*e, kAbortResponse);
-    });
-    makeApplicationModal(window);
-    if (!entry->ended)
-        loop.exec(QEventLoop::DialogExec);
-    QObject::disconnect(entry->destroyed);
-    entry->loop = nullptr;
-    if (std::exchange(entry->holdsMainQueue, false))
-        MainQueue::release();
-    const int code = entry->ended ? entry->code : kAbortResponse;
-    popEntry(entry.get());
+    // However the loop is left, exceptions included, the run comes off the stack and no hold of
+    // the main queue outlives it.
+    struct Unwind {
+        QtModalRunner& runner;
+        Entry& entry;
+        ~Unwind() {
+            QObject::disconnect(entry.destroyed);
+            entry.loop = nullptr;
+            runner.popEntry(&entry);
+            runner.updateMainQueueHold();
+        }
+    };
+    int code = kAbortResponse;
+    {
+        Unwind unwind{*this, *entry};
+        updateMainQueueHold();
+        // A run whose window goes away could never be ended by it.
+        entry->destroyed =
+            QObject::connect(window, &QObject::destroyed, &loop, [this, e = entry.get()] {
+                if (!e->ended)
+                    endEntry(*e, kAbortResponse);
+            });
+        makeApplicationModal(window);
+        if (!entry->ended)
+            loop.exec(QEventLoop::DialogExec);
+        code = entry->ended ? entry->code : kAbortResponse;
+    }
     if (stack_.empty())
         notifyRunsEnded();
     return code;
@@ -137,6 +153,9 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
 void QtModalRunner::stopModalWithCode(int code) {
     if (stack_.empty())
         return;
+    // The innermost run still running is the top one: a run opened over an ended one sits above
+    // it. An ended top is still delivering its own window's late events, which must not end the
+    // run beneath.
     Entry& top = *stack_.back();
     if (top.ended)
         return;
@@ -146,15 +165,20 @@ void QtModalRunner::stopModalWithCode(int code) {
 void QtModalRunner::endEntry(Entry& entry, int code) {
     entry.ended = true;
     entry.code = code;
-    if (!entry.loop)
+    updateMainQueueHold();
+    if (entry.loop)
+        entry.loop->exit(0);
+}
+
+void QtModalRunner::updateMainQueueHold() {
+    const bool hold = !stack_.empty() && stack_.back()->ended && stack_.back()->loop;
+    if (hold == holdsMainQueue_)
         return;
-    // Its loop returns only after the rest of the current batch of events: the main queue's work
-    // waits for the run beneath, as none of it belongs to this run any more.
-    if (!entry.holdsMainQueue) {
-        entry.holdsMainQueue = true;
+    holdsMainQueue_ = hold;
+    if (hold)
         MainQueue::hold();
-    }
-    entry.loop->exit(0);
+    else
+        MainQueue::release();
 }
 
 QWidget* QtModalRunner::modalWindow() const {
@@ -168,6 +192,7 @@ ModalRunner::ModalSession QtModalRunner::beginModalSession(QWidget* window) {
     entry->window = window;
     entry->session = nextSession_++;
     stack_.push_back(entry);
+    updateMainQueueHold();
     makeApplicationModal(window);
     return entry->session;
 }
@@ -189,6 +214,7 @@ void QtModalRunner::endModalSession(ModalSession session) {
         return;
     std::shared_ptr<Entry> entry = *it;
     popEntry(entry.get());
+    updateMainQueueHold();
     if (stack_.empty())
         notifyRunsEnded();
 }

@@ -82,8 +82,15 @@ class ModalRunner {
 };
 
 // The Qt implementation: nested QEventLoops, one per run.
+//
+// An ended run's loop still delivers the rest of its batch of posted events before it returns.
+// While the innermost entry is such a run, the main queue is held, so that work queued behind
+// its end (a stop or a report meant for the run beneath) waits for the run beneath. A run or
+// session opened on top of it (an alert shown right after a window's run has ended) is running,
+// so the main queue's work reaches it as it reaches any running run, and a stop ends it.
 class QtModalRunner final : public ModalRunner {
   public:
+    ~QtModalRunner() override;
     int runModalForWindow(QWidget* window) override;
     void stopModalWithCode(int code) override;
     bool isModalRunActive() const override { return !stack_.empty(); }
@@ -96,8 +103,12 @@ class QtModalRunner final : public ModalRunner {
     struct Entry;
     void popEntry(const Entry* entry);
     // Marks the run ended with `code` and ends its loop, if it has one.
-    static void endEntry(Entry& entry, int code);
+    void endEntry(Entry& entry, int code);
+    // Holds the main queue exactly while the innermost entry is an ended run whose loop has not
+    // returned yet; called after every change of the stack or of an entry.
+    void updateMainQueueHold();
 
     std::vector<std::shared_ptr<Entry>> stack_;
     ModalSession nextSession_ = 1;
+    bool holdsMainQueue_ = false;
 };

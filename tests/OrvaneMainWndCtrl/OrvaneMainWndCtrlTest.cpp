@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -643,6 +646,56 @@ TEST_F(MainWndTest, AFailedPreRenderSaysWhyAndTheNextPlayStartsAgain) {
     ctrl->startPreTreatment();
     EXPECT_GT(engine.log->count("Player.Play()"), plays);
     EXPECT_EQ(player().playerStatus(), NRPlayerStatusPlaying);
+}
+
+// The failed pre-render's alert opens in the same call that ends the pre-render window's run,
+// before that run has returned. While the alert is up, the main queue's work (the editor's
+// requests, the player's reports, an alert's closed handler) runs: here the work that closes it.
+TEST_F(MainWndTest, WorkQueuedWhileTheFailedPreRendersAlertIsUpRuns) {
+    importAndWait({"/clips/ride.mp4"});
+    FakeKestTask& task = *engine.factory->lastTimeline()->task;
+    SheetHost::setCurrent(nullptr);  // the real alert, in a modal run of its own
+    const std::shared_ptr<void> restore(
+        nullptr, [](void*) { SheetHost::setCurrent(std::make_shared<FakeSheetHost>()); });
+    QObject context;  // ends with the test, and every timer and call below with it
+    QStringList log;
+    QPointer<QMessageBox> alert;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+        auto* box = qobject_cast<QMessageBox*>(ModalRunner::current().modalWindow());
+        if (!box || alert)
+            return;
+        alert = box;
+        MainQueue::async([&] {
+            log << (ModalRunner::current().modalWindow() == alert ? "work ran under the alert"
+                                                                  : "work ran after the alert");
+            if (alert && !alert->buttons().isEmpty())
+                alert->buttons().first()->click();
+        });
+        // Behind the work and outside the main queue: closes an alert the work never reached,
+        // so that the fault fails the test instead of hanging it.
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                if (alert && ModalRunner::current().modalWindow() == alert &&
+                    !log.contains("work ran under the alert")) {
+                    log << "the alert was closed by the guard";
+                    alert->buttons().first()->click();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    watch.start(1);
+    MainQueue::async([&] {
+        std::thread([&] { task.reportStatus(TaskState_Failed, TaskFailure_Write); }).join();
+    });
+    ctrl->startPreTreatment();  // returns once the pre-render window's run has returned
+    MainQueue::drain();
+    watch.stop();
+    ASSERT_FALSE(alert.isNull() && log.isEmpty()) << "no alert was shown";
+    EXPECT_EQ(log.join(", ").toStdString(), "work ran under the alert");
+    EXPECT_FALSE(ModalRunner::current().isModalRunActive());
+    EXPECT_FALSE(ctrl->_pretreatMentCtl->window()->isVisible());
 }
 
 // ---- Export ----

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "Platform/MainQueue.h"
@@ -68,11 +69,105 @@ TEST_F(ModalRunnerTest, WorkQueuedBehindTheInnerRunsEndReachesTheOuterRun) {
         });
         log << QString("inner returned %1").arg(runner.runModalForWindow(&inner));
     });
-    // A guard, so that the old fault fails the test instead of hanging it.
-    QTimer::singleShot(kHangGuardMs, [&] { runner.stopModalWithCode(99); });
+    // A guard, so that the old fault fails the test instead of hanging it; it goes with the
+    // outer window, at the end of the test.
+    QTimer::singleShot(kHangGuardMs, &outer, [&] { runner.stopModalWithCode(99); });
     log << QString("outer returned %1").arg(runner.runModalForWindow(&outer));
     EXPECT_EQ(log.join(", ").toStdString(), "inner returned 7, outer returned -1000");
     EXPECT_EQ(seenBySecond, &outer);
+}
+
+// A job ends the running run and, in the same call, opens another (an export window that closes
+// and shows its result alert). The new run is running: the main queue's work reaches it as any
+// running run, although the ended run beneath has not returned yet.
+TEST_F(ModalRunnerTest, WorkQueuedWhileARunOpenedAfterAnEndIsUpRunsInIt) {
+    QObject context;
+    QWidget* seenByWork = nullptr;
+    MainQueue::async([&] {
+        runner.abortModal();
+        QWidget second;
+        MainQueue::async([&] {
+            seenByWork = runner.modalWindow();
+            log << "work";
+        });
+        // Posted behind the work, outside the main queue: it ends the second run whatever
+        // happened, so that a fault fails the test instead of hanging it.
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                log << (seenByWork == &second ? "work ran in the second run"
+                                              : "work did not run in the second run");
+                runner.stopModalWithCode(7);
+            },
+            Qt::QueuedConnection);
+        log << QString("second returned %1").arg(runner.runModalForWindow(&second));
+    });
+    log << QString("first returned %1").arg(runner.runModalForWindow(&outer));
+    MainQueue::drain();
+    EXPECT_EQ(log.join(", ").toStdString(),
+              "work, work ran in the second run, second returned 7, first returned -1001");
+}
+
+// The same, with a second run that only queued work ends (an alert that waits for its reply on
+// the main queue): it ends, with the code of that work, and the work queued behind the first
+// run's end still reaches the run beneath once the first run has returned.
+TEST_F(ModalRunnerTest, ARunOpenedAfterAnEndThatOnlyQueuedWorkEndsDoesEnd) {
+    QObject context;
+    QWidget* seenByStop = nullptr;
+    QWidget* seenByLast = nullptr;
+    MainQueue::async([&] {
+        MainQueue::async([&] {
+            runner.stopModalWithCode(5);  // ends the inner run
+            QWidget second;
+            MainQueue::async([&] {
+                seenByStop = runner.modalWindow();
+                runner.stopModalWithCode(6);
+            });
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    if (runner.modalWindow() == &second && seenByStop != &second) {
+                        log << "guard";
+                        runner.stopModalWithCode(99);
+                    }
+                },
+                Qt::QueuedConnection);
+            log << QString("second returned %1").arg(runner.runModalForWindow(&second));
+            // Meant for the outer run, behind the inner run's end.
+            MainQueue::async([&] {
+                seenByLast = runner.modalWindow();
+                runner.stopModal();
+            });
+        });
+        log << QString("inner returned %1").arg(runner.runModalForWindow(&inner));
+    });
+    QTimer::singleShot(kHangGuardMs, &outer, [&] { runner.stopModalWithCode(99); });
+    log << QString("outer returned %1").arg(runner.runModalForWindow(&outer));
+    MainQueue::drain();
+    EXPECT_EQ(log.join(", ").toStdString(),
+              "second returned 6, inner returned 5, outer returned -1000");
+    EXPECT_EQ(seenByLast, &outer);
+    EXPECT_FALSE(runner.isModalRunActive());
+}
+
+// However a run's loop is left, its hold of the main queue goes with it.
+TEST_F(ModalRunnerTest, AnExceptionOutOfARunLeavesNoHoldBehind) {
+    MainQueue::async([&] {
+        MainQueue::async([&] {
+            runner.abortModal();
+            throw std::runtime_error("out of the run");
+        });
+        try {
+            runner.runModalForWindow(&inner);
+        } catch (const std::runtime_error&) {
+            log << "caught";
+        }
+        EXPECT_EQ(runner.modalWindow(), &outer);
+        MainQueue::async([&] { runner.stopModal(); });
+    });
+    QTimer::singleShot(kHangGuardMs, &outer, [&] { runner.stopModalWithCode(99); });
+    log << QString("outer returned %1").arg(runner.runModalForWindow(&outer));
+    EXPECT_EQ(log.join(", ").toStdString(), "caught, outer returned -1000");
 }
 
 TEST_F(ModalRunnerTest, AbortAndEndsWithoutARun) {
