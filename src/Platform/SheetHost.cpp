@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "Platform/EndedSheets.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
 
@@ -46,6 +47,7 @@ class QtSheetHost final : public SheetHost {
         sheet->resize(size);
         const QRect pf = parent->geometry();
         sheet->move(pf.x() + (pf.width() - size.width()) / 2, pf.y());
+        endedSheets_.begun(sheet);
         sheets_.push_back({parent, sheet, std::move(handler)});
         sheet->show();
         sheet->raise();
@@ -57,8 +59,7 @@ class QtSheetHost final : public SheetHost {
         for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
             if (it->sheet == sheet && sheet) {
                 EndHandler handler = std::move(it->handler);
-                std::erase_if(endedSheets_, [](const Record& r) { return !r.sheet || !r.parent; });
-                endedSheets_.push_back({it->parent, it->sheet, {}});
+                endedSheets_.ended(it->sheet, it->parent);
                 sheets_.erase(it);
                 if (handler)
                     handler(returnCode);
@@ -217,20 +218,17 @@ class QtSheetHost final : public SheetHost {
         // A sheet shown only briefly (a quick import) may be handed the keyboard by the window
         // system after it has ended and gone: its window gets it back, as a window does when its
         // sheet ends.
-        for (const Record& r : endedSheets_) {
-            if (r.parent && r.sheet && r.sheet->windowHandle() == focused) {
-                QTimer::singleShot(
-                    0, r.parent,
-                    [this, alive = std::weak_ptr<bool>(alive_), sheet = r.sheet,
-                     parent = r.parent] {
-                        if (alive.lock() && sheet && parent && !sheet->isVisible() &&
-                            !sheetParent(sheet) && parent->isVisible() &&
-                            QGuiApplication::focusWindow() == sheet->windowHandle() &&
-                            !QGuiApplication::modalWindow())
-                            parent->activateWindow();
-                    });
-                return;
-            }
+        if (const std::optional<EndedSheets::Entry> r = endedSheets_.find(focused)) {
+            QTimer::singleShot(
+                0, r->parent,
+                [this, alive = std::weak_ptr<bool>(alive_), sheet = r->sheet, parent = r->parent] {
+                    if (alive.lock() && sheet && parent && !sheet->isVisible() &&
+                        !sheetParent(sheet) && parent->isVisible() &&
+                        QGuiApplication::focusWindow() == sheet->windowHandle() &&
+                        !QGuiApplication::modalWindow())
+                        parent->activateWindow();
+                });
+            return;
         }
         for (const Record& r : sheets_) {
             if (r.parent && r.sheet && r.parent->windowHandle() == focused) {
@@ -319,8 +317,7 @@ class QtSheetHost final : public SheetHost {
     }
 
     std::vector<Record> sheets_;
-    // Sheets that have ended, with the window they were attached to (no handlers).
-    std::vector<Record> endedSheets_;
+    EndedSheets endedSheets_;
     QMetaObject::Connection focusWatch_;
     // For work this host left on the event loop: gone with the host.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,10 +5,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #include "GoogleAnalytics/GoogleAnalytics.h"
 #include "GoogleAnalytics/UsageHit.h"
@@ -146,11 +153,29 @@ TEST(GoogleAnalytics, OnlyHttpEndpointsAreUsed) {
 
 namespace {
 
-// Collects the bodies of HTTP requests made to a loopback server.
+constexpr QByteArrayView kNoContent = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n";
+
+// The body of the first complete HTTP request in `buffer`, which it leaves with the rest; none
+// while the request is still incomplete.
+std::optional<QByteArray> takeRequestBody(QByteArray& buffer) {
+    const int headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QByteArray lower = buffer.left(headerEnd).toLower();
+    const int at = lower.indexOf("content-length:");
+    const int length =
+        at < 0 ? 0 : lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+    if (buffer.size() < headerEnd + 4 + length)
+        return std::nullopt;
+    QByteArray body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+    return body;
+}
+
+// Collects the bodies of HTTP requests made to a loopback server, answering each.
 struct LoopbackCollector {
     QTcpServer server;
     QList<QByteArray> bodies;
-    bool answer = true;
     LoopbackCollector() {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
@@ -158,27 +183,97 @@ struct LoopbackCollector {
                 auto buffer = std::make_shared<QByteArray>();
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
-                    const int headerEnd = buffer->indexOf("\r\n\r\n");
-                    if (headerEnd < 0)
-                        return;
-                    const QByteArray lower = buffer->left(headerEnd).toLower();
-                    const int at = lower.indexOf("content-length:");
-                    const int length = at < 0
-                                           ? 0
-                                           : lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15)
-                                                 .trimmed()
-                                                 .toInt();
-                    if (buffer->size() < headerEnd + 4 + length)
-                        return;
-                    bodies << buffer->mid(headerEnd + 4, length);
-                    buffer->clear();
-                    if (answer)
-                        socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+                    while (std::optional<QByteArray> body = takeRequestBody(*buffer)) {
+                        bodies << *body;
+                        socket->write(kNoContent.data(), kNoContent.size());
+                    }
                 });
             }
         });
     }
     QString url() const { return QString("http://127.0.0.1:%1/collect").arg(server.serverPort()); }
+};
+
+// A loopback HTTP server on a thread of its own: it takes requests while the thread that makes
+// them is busy or blocked, and answers none until it is released. The hang guard releases it
+// too, so that a caller blocked on its first answer fails instead of hanging.
+class HoldingServer {
+  public:
+    HoldingServer() {
+        host_ = new QObject;
+        host_->moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            host_, [this] { start(); }, Qt::BlockingQueuedConnection);
+    }
+    ~HoldingServer() {
+        // The server, its sockets and its guard are the host's children: gone on their thread.
+        QMetaObject::invokeMethod(
+            host_, [this] { delete host_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    bool listening() const { return port_ != 0; }
+    QString url() const { return QString("http://127.0.0.1:%1/collect").arg(port_); }
+    // Any thread. Answers what is held, and from then on every request at once.
+    void release() {
+        QMetaObject::invokeMethod(
+            host_, [this] { answerHeld(); }, Qt::QueuedConnection);
+    }
+    // Any thread. Whether the hang guard, not the test, released the server.
+    bool releasedByGuard() const { return releasedByGuard_; }
+    // Any thread. The bodies taken so far.
+    QList<QByteArray> bodies() const {
+        std::lock_guard lock(mutex_);
+        return bodies_;
+    }
+
+  private:
+    // On the server's thread.
+    void start() {
+        auto* server = new QTcpServer(host_);
+        if (server->listen(QHostAddress::LocalHost, 0))
+            port_ = server->serverPort();
+        QObject::connect(server, &QTcpServer::newConnection, host_, [this, server] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    while (std::optional<QByteArray> body = takeRequestBody(*buffer)) {
+                        {
+                            std::lock_guard lock(mutex_);
+                            bodies_ << *body;
+                        }
+                        if (released_)
+                            socket->write(kNoContent.data(), kNoContent.size());
+                        else
+                            held_ << socket;
+                    }
+                });
+            }
+        });
+        QTimer::singleShot(kHangGuard, host_, [this] {
+            if (!released_) {
+                releasedByGuard_ = true;
+                answerHeld();
+            }
+        });
+    }
+    void answerHeld() {
+        released_ = true;
+        for (const QPointer<QTcpSocket>& socket : std::exchange(held_, {}))
+            if (socket)
+                socket->write(kNoContent.data(), kNoContent.size());
+    }
+
+    QThread thread_;
+    QObject* host_ = nullptr;  // lives on thread_
+    std::atomic<quint16> port_{0};
+    std::atomic<bool> releasedByGuard_{false};
+    bool released_ = false;             // server's thread only
+    QList<QPointer<QTcpSocket>> held_;  // server's thread only: one entry per held request
+    mutable std::mutex mutex_;
+    QList<QByteArray> bodies_;  // guarded by mutex_
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = kHangGuardMs) {
@@ -213,17 +308,38 @@ TEST(GoogleAnalytics, HitsReachAnHttpEndpointOnLoopback) {
 }
 
 TEST(GoogleAnalytics, AServerThatNeverAnswersDoesNotDelayTheCaller) {
-    LoopbackCollector collector;
-    collector.answer = false;
-    // Each request waits for the hang guard: a caller that waited for an answer would be held
-    // that long on the first hit, far past the bound below, whatever the machine's speed.
-    HttpUsageHitSink sink(collector.url(), kHangGuardMs);
-    QElapsedTimer t;
-    t.start();
+    HoldingServer server;
+    ASSERT_TRUE(server.listening());
+    // The client gives up on no request before the server answers.
+    auto sink = std::make_unique<HttpUsageHitSink>(server.url(), kHangGuardMs);
+    // The server answers nothing until every call has returned. A caller that waits for an
+    // answer in an event loop of its own runs this inside its calls; one that blocks outright
+    // stays in them until the hang guard releases the server.
+    bool inCalls = true;
+    bool ranInsideTheCalls = false;
+    QObject observer;
+    QTimer::singleShot(0, &observer, [&] {
+        if (inCalls) {
+            ranInsideTheCalls = true;
+            server.release();
+        }
+    });
     for (int i = 0; i < HttpUsageHitSink::kMaxInFlight * 2; ++i)
-        sink.deliver(QJsonObject{{"n", i}});
-    // Handing hits over only queues them; beyond the bound the rest are dropped instead of
-    // piling up.
-    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
-    EXPECT_TRUE(waitFor([&] { return collector.bodies.size() >= 1; }));
+        sink->deliver(QJsonObject{{"n", i}});
+    inCalls = false;
+    EXPECT_FALSE(ranInsideTheCalls) << "the caller waited for the server in an event loop";
+    EXPECT_FALSE(server.releasedByGuard()) << "the caller waited for the server";
+    server.release();
+
+    // Handing hits over only queued them: the first kMaxInFlight reach the server, the rest
+    // were dropped instead of piling up.
+    ASSERT_TRUE(waitFor(
+        [&] { return server.bodies().size() >= qsizetype(HttpUsageHitSink::kMaxInFlight); }));
+    std::set<int> sent;
+    for (const QByteArray& body : server.bodies())
+        sent.insert(QJsonDocument::fromJson(body).object().value("n").toInt(-1));
+    std::set<int> first;
+    for (int i = 0; i < HttpUsageHitSink::kMaxInFlight; ++i)
+        first.insert(i);
+    EXPECT_EQ(sent, first);
 }

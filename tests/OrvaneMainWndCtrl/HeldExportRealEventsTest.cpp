@@ -40,7 +40,7 @@ TEST_F(RealEvents, ExportHeldByAFailingImportOpensOnlyAfterItsAlertIsClosed) {
     // The clip opens, the other file is refused; Export, as its button does, waits meanwhile.
     ctrl.importLocalFiles({clip->filePath(), notAClip});
     ctrl.clickExport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, kHangGuardMs));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert->window(), kWaitMs));
     EXPECT_EQ(SheetHost::current().attachedSheet(window), alert->window());
     MainQueue::drain();

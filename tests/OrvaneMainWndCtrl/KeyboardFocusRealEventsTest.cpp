@@ -99,7 +99,9 @@ TEST_F(RealEvents, TheFailedFilesAlertAnswersReturnAlsoAfterAClickOnTheWindowBen
     showAlert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(alert->window()); }, kWaitMs));
     bool beneathHadIt = false;
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, alert->window(),
+    // The watch ends with this test: the shared alert lives on, and so does the application.
+    QObject watch;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &watch,
                      [&](QWindow* w) { beneathHadIt |= w == window->windowHandle(); });
     QWidget* preview = ctrl._playCtrl->view();
     pointAt(preview, QPoint(preview->width() / 2, preview->height() - 10));
