@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -11,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "Platform/AlertKeys.h"
 #include "Platform/Bundle.h"
 #include "Platform/ImageStore.h"
 #include "Platform/L10n.h"
@@ -48,23 +48,6 @@ constexpr int kInitialMessageLines = 2;
 
 // When the tool's Info.plist names no support page.
 const char* const kDefaultSupportURL = "https://www.vantrel.com/support/";
-
-// The alert's window: Return presses the default button when it is shown.
-class AlertWindow : public QWidget {
-  public:
-    AlertWindow() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
-    QPointer<QAbstractButton> defaultButton;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton &&
-            !defaultButton->isHidden()) {
-            defaultButton->click();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-};
 
 InfoAlertController* g_shared = nullptr;
 std::mutex g_sharedLock;  // "GetAlertController"
@@ -200,7 +183,7 @@ QWidget* InfoAlertController::makeWindow() {
     ControlArtwork::registerImages();
     ShellArtwork::registerImages();
     // No title of its own: the window system shows the application's name.
-    auto* w = new AlertWindow();
+    auto* w = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     fillWithSheetGrey(w);
 
     QFont messageFont = QApplication::font();
@@ -248,8 +231,12 @@ QWidget* InfoAlertController::makeWindow() {
     scrvDetailsContainer_->setHidden(true);
 
     btnFirst_ = new ImageButton(w);
-    w->defaultButton = btnFirst_.data();
     btnSecond_ = new ImageButton(w);
+    // The keys of every alert: Return the default button, Escape the last one shown (OK when it
+    // is the only answer).
+    AlertKeys::install(w, [first = btnFirst_, second = btnSecond_] {
+        return QList<QAbstractButton*>{first.data(), second.data()};
+    });
     for (ImageButton* b : {btnFirst_.data(), btnSecond_.data()}) {
         b->resize(kButtonWidth, kButtonsRowHeight);
         b->setTitleFont(smallFont);

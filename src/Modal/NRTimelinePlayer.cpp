@@ -185,8 +185,16 @@ void NRTimelinePlayer::stop() {
 void NRTimelinePlayer::stopToFirstFrame() {
     if (!_player)
         return;
-    stopTimelinePlayer();
+    // After the end report the status already reads stopped while the engine still stands
+    // paused on the last frame: stop the engine itself, so that it loads again from the start.
+    if (_playStatus != NRPlayerStatusNotLoaded) {
+        _playStatus = NRPlayerStatusStopped;
+        _player->Stop();
+    }
     loadTimelinePlayer();
+    // The position goes back with it, so that the next Play starts there, and the delegate
+    // (time text, playhead) is told at once.
+    seek(0);
 }
 
 void NRTimelinePlayer::update() {

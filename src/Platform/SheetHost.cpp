@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "Platform/AlertKeys.h"
 #include "Platform/EndedSheets.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
@@ -298,7 +299,12 @@ class QtSheetHost final : public SheetHost {
             buttons << b;
         }
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-        box->setEscapeButton(buttons.last());
+        // The keys of every alert; the escape button also answers a close by the title bar.
+        box->setEscapeButton(AlertKeys::escapeButton(buttons));
+        AlertKeys::install(
+            box, [buttons = QList<QPointer<QAbstractButton>>(buttons.begin(), buttons.end())] {
+                return QList<QAbstractButton*>(buttons.begin(), buttons.end());
+            });
         if (!options.centreOn.isNull()) {
             box->adjustSize();
             const QRect f = options.centreOn;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTextEdit>
 #include <memory>
 #include <thread>
@@ -81,6 +82,26 @@ TEST_F(ImportSheetTest, ThreeFilesShowZeroBasedIndexesThenTheFailedOneInTheAlert
     EXPECT_EQ(alert->btnFirst_->title(), "OK");
     EXPECT_TRUE(alert->btnSecond_->isHidden());
     EXPECT_EQ(alert->urlSupportLink_->isHidden(), false);
+}
+
+// Escape answers the failed-files alert as its only button, OK, does, also with the keyboard in
+// its opened details; the import's completion then runs.
+TEST_F(ImportSheetTest, TheFailedFilesAlertClosesOnEscapeAsItsOkDoes) {
+    controller.loadFilesStart(progress("/clips/p0.mp4", 0, 1));
+    MainQueue::drain();
+    bool ended = false;
+    controller.loadFilesEnd({"/clips/p0.mp4"}, false, [&] { ended = true; });
+    MainQueue::drain();
+    InfoAlertController* alert = InfoAlertController::sharedAlertController();
+    ASSERT_TRUE(alert->isAlertShown());
+    alert->btnShowDetails_->click();
+    ASSERT_FALSE(alert->textvDetails_->isHidden());
+    QTest::keyClick(alert->textvDetails_, Qt::Key_Escape);
+    MainQueue::drain();
+    EXPECT_FALSE(alert->isAlertShown());
+    EXPECT_EQ(alert->returnCode(), InfoAlertController::kDefaultButtonTag);
+    EXPECT_FALSE(sheets->hasAttachedSheet(&mainWindow));
+    EXPECT_TRUE(ended);
 }
 
 TEST(ImportSheet, FailedFilesDetailsEndEveryPathWithCrLf) {

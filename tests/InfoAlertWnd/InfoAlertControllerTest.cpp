@@ -173,6 +173,35 @@ TEST_F(InfoAlertTest, ButtonsGiveTheirCodesAndPostTheNotification) {
     EXPECT_EQ(sheets->ended.back().second, 1);
 }
 
+// Escape presses the last button shown: OK where it is the only answer, else the alternate one.
+// Modified, or with that button disabled, it does nothing.
+TEST_F(InfoAlertTest, EscapeAnswersWithTheLastButtonShown) {
+    struct Case {
+        const char* defaultTitle;
+        const char* alternateTitle;
+        qint64 code;
+    } cases[] = {{"OK", "", InfoAlertController::kDefaultButtonTag},
+                 {"OK", "Cancel", InfoAlertController::kAlternateButtonTag},
+                 {"", "Cancel", InfoAlertController::kAlternateButtonTag}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.defaultTitle) + "/" + c.alternateTitle);
+        alert->setReturnCode(-1);
+        sheet("message", c.defaultTitle, c.alternateTitle);
+        QTest::keyClick(alert->window(), Qt::Key_Escape, Qt::ShiftModifier);
+        EXPECT_TRUE(alert->isAlertShown());
+        QTest::keyClick(alert->window(), Qt::Key_Escape);
+        MainQueue::drain();
+        EXPECT_FALSE(alert->isAlertShown());
+        EXPECT_EQ(alert->returnCode(), c.code);
+    }
+    sheet("message", "OK");
+    alert->btnFirst_->setEnabled(false);
+    QTest::keyClick(alert->window(), Qt::Key_Escape);
+    EXPECT_TRUE(alert->isAlertShown());
+    alert->btnFirst_->setEnabled(true);
+    press(alert->btnFirst_);
+}
+
 TEST_F(InfoAlertTest, SheetRunnerReturnsAtOnceWithThePreviousCode) {
     sheet("first", "OK", "Cancel");
     press(alert->btnSecond_);

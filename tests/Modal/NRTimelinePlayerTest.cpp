@@ -174,7 +174,8 @@ TEST_F(PlayerTest, PlayPauseStopSequences) {
 
     engine.log->clear();
     player->stopToFirstFrame();
-    EXPECT_EQ(engine.log->matching("Player."), std::vector<std::string>{"Player.Load()"});
+    EXPECT_EQ(engine.log->matching("Player."),
+              (std::vector<std::string>{"Player.Stop()", "Player.Load()", "Player.Seek(0, 1)"}));
     EXPECT_EQ(player->playerStatus(), NRPlayerStatusPaused);
     player->update();
     EXPECT_TRUE(engine.log->contains("Player.Redraw(1)"));
@@ -273,14 +274,33 @@ TEST_F(PlayerTest, ReportsArriveInEngineOrder) {
 }
 
 TEST_F(PlayerTest, EndOfPlaybackReport) {
+    player->seek(150);
     player->play();
+    send(KestPlayerMsg_SourcePosition, 199);
     send(KestPlayerMsg_ReachEnd);
     EXPECT_EQ(player->playerStatus(), NRPlayerStatusPlaying);  // not before the main queue
     MainQueue::drain();
     EXPECT_EQ(player->playerStatus(), NRPlayerStatusStopped);
     EXPECT_EQ(delegate.stops, std::vector<bool>{true});
+    EXPECT_EQ(player->progress(), 199);
+
+    // The engine stood paused on the last frame: it is stopped and loaded again, and the player
+    // stands on the first frame, which the delegate hears of at once.
+    engine.log->clear();
+    delegate.positions.clear();
+    delegate.texts.clear();
     player->stopToFirstFrame();
     EXPECT_EQ(player->playerStatus(), NRPlayerStatusPaused);
+    EXPECT_EQ(engine.log->matching("Player."),
+              (std::vector<std::string>{"Player.Stop()", "Player.Load()", "Player.Seek(0, 1)"}));
+    EXPECT_EQ(player->progress(), 0);
+    EXPECT_EQ(delegate.positions, std::vector<double>{0});
+    EXPECT_EQ(delegate.texts, std::vector<QString>{"00:00:00:00"});
+    engine.log->clear();
+    player->resume();  // the view controller's Play from paused
+    EXPECT_EQ(engine.log->matching("Player."),
+              (std::vector<std::string>{"Player.Play()", "Player.Seek(0, 1)"}));
+    player->pause();
 
     // While paused: NO. A delegate without the method: no status change.
     send(KestPlayerMsg_ReachEnd);

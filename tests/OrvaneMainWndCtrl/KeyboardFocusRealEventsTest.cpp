@@ -117,3 +117,24 @@ TEST_F(RealEvents, TheFailedFilesAlertAnswersReturnAlsoAfterAClickOnTheWindowBen
     while (alert->isAlertShown())
         alert->btnFirst_->click();
 }
+
+TEST_F(RealEvents, TheFailedFilesAlertClosesOnEscapeAsItsOkDoes) {
+    TempDir dir;
+    const QString refused = dir.write("refused.mp4", QByteArray(4096, 'x'));
+    ASSERT_FALSE(refused.isEmpty());
+    InfoAlertController* alert = InfoAlertController::sharedAlertController();
+    ctrl.importLocalFiles({refused});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isAlertShown(); }, kHangGuardMs));
+    ASSERT_EQ(SheetHost::current().attachedSheet(window), alert->window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(alert->window()); }, kWaitMs))
+        << "the sheet does not have the keyboard";
+    alert->setReturnCode(-1);
+    key("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->isAlertShown(); }, kWaitMs))
+        << "Escape did not answer the alert";
+    EXPECT_EQ(alert->returnCode(), InfoAlertController::kDefaultButtonTag);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
+        << keyboardState(window);
+    while (alert->isAlertShown())
+        alert->btnFirst_->click();
+}

@@ -2,6 +2,10 @@
 // to a window that a window manager has activated (see RealEventsSupport.h).
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
 
+#include "Kest/Playback/KestPlayerViewWidget.h"
+#include "Modal/NRTimelinePlayer.h"
+#include "ViewController/FilmStripViewCtrl/TimeScaleView.h"
+
 using namespace realevents;
 
 TEST_F(RealEvents, SpaceAfterACancelledImportOpensNoPanelAndRightStepsAFrame) {
@@ -171,4 +175,45 @@ TEST_F(RealEvents, TheWheelOverPanelControlsScrollsThePanelAndChangesNothing) {
         EXPECT_EQ(c.value(w), value);
         EXPECT_EQ(clip->editParamsWithKeys(std::nullopt), params);
     }
+}
+
+TEST_F(RealEvents, PlayAfterTheEndPlaysTheClipAgainFromItsFirstFrame) {
+    OVPlayViewCtrl& preview = *ctrl._playCtrl;
+    TimeScaleView* ruler = ctrl._filmStripCtrl->timescaleView();
+    seekTo(0);
+    const double playheadAtStart = ruler->vernierFrame().x();
+    auto playing = [&] { return player().playerStatus() == NRPlayerStatusPlaying; };
+    auto shownFrame = [&] {
+        auto& timelinePlayer = static_cast<NRTimelinePlayer&>(player());
+        auto* view = static_cast<kest::KestPlayerViewWidget*>(
+            timelinePlayer.timelinePlayerView()->GetNativeView());
+        const auto picture = view->picture();
+        return picture ? FrameCodedClip::readFrameNumber(picture->pixels.data(), picture->stride,
+                                                         picture->width, picture->height, 4)
+                       : -1;
+    };
+    auto expectOnTheFirstFrame = [&] {
+        ASSERT_EQ(frame(), 0) << "not back on the first frame";
+        EXPECT_EQ(player().playerStatus(), NRPlayerStatusPaused);
+        EXPECT_EQ(preview._playerTimeTxtField->text(), "00:00:00:00");
+        EXPECT_EQ(ruler->vernierFrame().x(), playheadAtStart);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame() == 0; }, kHangGuardMs))
+            << "the preview shows " << shownFrame();
+    };
+
+    // Near the end, so that the first play is short; it pre-renders first.
+    seekTo(90);
+    clickOn(preview._playBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playing() && frame() != 90; }, kHangGuardMs))
+        << "at " << frame();
+    ASSERT_NO_FATAL_FAILURE(expectOnTheFirstFrame());
+
+    // Play again: through the clip from its start, to its end once more. The pointer is still
+    // on Play (a synchronous move to where it already is would wait for a motion that never
+    // comes).
+    xdo({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() >= 50; }, kHangGuardMs)) << "at " << frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playing() && frame() < 50; }, kHangGuardMs))
+        << "at " << frame();
+    ASSERT_NO_FATAL_FAILURE(expectOnTheFirstFrame());
 }

@@ -4,8 +4,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 
+#include "Platform/AlertKeys.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
@@ -81,6 +84,56 @@ TEST_F(QtSheetHostTest, OpenPanelSheetAnswersCancelAndAlertAnswersItsButton) {
     EXPECT_EQ(code, SheetHost::kAlertFirstButtonReturn + 1);
     EXPECT_FALSE(host().hasAttachedSheet(&parent));
     MainQueue::drain();
+}
+
+// The keys every alert answers (AlertKeys), on the standard alert: Escape its last button, which
+// is OK where OK is the only answer, Return its first, also from the focused button.
+TEST_F(QtSheetHostTest, AlertAnswersEscapeWithItsLastButtonAndReturnWithItsFirst) {
+    struct Case {
+        QStringList buttons;
+        Qt::Key key;
+        int index;
+    } cases[] = {{{"OK"}, Qt::Key_Escape, 0},
+                 {{"OK", "Cancel"}, Qt::Key_Escape, 1},
+                 {{"OK", "Cancel"}, Qt::Key_Return, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons.join('/').toStdString() + " " + std::to_string(c.key));
+        int code = 0;
+        SheetHost::AlertOptions alert;
+        alert.messageText = "Refused";
+        alert.buttons = c.buttons;
+        auto* box =
+            qobject_cast<QMessageBox*>(host().beginAlert(&parent, alert, [&](int r) { code = r; }));
+        ASSERT_TRUE(box);
+        QTest::keyClick(box->defaultButton(), c.key);
+        EXPECT_EQ(code, SheetHost::kAlertFirstButtonReturn + c.index);
+        EXPECT_FALSE(host().hasAttachedSheet(&parent));
+    }
+    MainQueue::drain();
+}
+
+TEST(AlertKeys, OnlyAShownEnabledButtonAnswersAnUnmodifiedKey) {
+    QWidget alert;
+    QPushButton ok("OK", &alert), cancel("Cancel", &alert);
+    int oks = 0, cancels = 0;
+    QObject::connect(&ok, &QPushButton::clicked, [&] { ++oks; });
+    QObject::connect(&cancel, &QPushButton::clicked, [&] { ++cancels; });
+    AlertKeys::install(&alert, [&] { return QList<QAbstractButton*>{&ok, &cancel}; });
+
+    QTest::keyClick(&alert, Qt::Key_Escape, Qt::ControlModifier);
+    QTest::keyClick(&alert, Qt::Key_A);
+    EXPECT_EQ(oks + cancels, 0);
+    QTest::keyClick(&alert, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    cancel.hide();  // OK alone: Escape answers OK
+    QTest::keyClick(&alert, Qt::Key_Escape);
+    QTest::keyClick(&alert, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(oks, 2);
+    ok.setEnabled(false);
+    QTest::keyClick(&alert, Qt::Key_Escape);
+    QTest::keyClick(&alert, Qt::Key_Return);
+    EXPECT_EQ(oks, 2);
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST(SheetHost, ExtensionFilterIgnoresCase) {

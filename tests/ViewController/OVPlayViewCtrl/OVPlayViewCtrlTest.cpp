@@ -1,5 +1,5 @@
-// The preview player controller with a recording player and owner, and once over the tool's
-// real player on the fake engine.
+// The preview player controller with a recording player and owner, once over the tool's real
+// player on the fake engine, and once on our real engine with a generated clip.
 #include "ViewController/OVPlayViewCtrl/OVPlayViewCtrl.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QShortcutEvent>
+#include <QTest>
 #include <QVBoxLayout>
+#include <set>
 
+#include "Kest/Playback/KestPlayer.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
 #include "Modal/NRMediaFileInfoKeys.h"
 #include "Modal/NRMediaObject.h"
 #include "Modal/NRTimelineObject.h"
@@ -16,7 +20,9 @@
 #include "Platform/ImageStore.h"
 #include "Platform/MainQueue.h"
 #include "ViewController/OVPlayViewCtrl/OVPlayViewLayout.h"
+#include "support/EngineClip.h"
 #include "support/FakeKestFactory.h"
+#include "support/HangGuard.h"
 
 namespace {
 
@@ -72,12 +78,16 @@ class RecordingPlayer : public NRBasePlayer {
 class RecordingOwner : public OVPlayerViewCtrlDelegate {
   public:
     void playerProgressIsChanged(double progress) override { progresses.push_back(progress); }
-    void playerStopped() override { ++stops; }
+    void playerStopped() override {
+        ++stops;
+        progressesAtStop = progresses;
+    }
     void playerStartOrPauseStatusChange() override { ++statusChanges; }
     std::optional<QSizeF> getPlaySourceRenderSize() override { return renderSize; }
     void startPreTreatment() override { ++preTreatments; }
 
     std::vector<double> progresses;
+    std::vector<double> progressesAtStop;  // as they stood when the stop was reported
     int stops = 0, statusChanges = 0, preTreatments = 0;
     std::optional<QSizeF> renderSize;
 };
@@ -320,6 +330,87 @@ TEST(PlayViewOverTheToolsPlayer, NextFrameIsEnabledUpToTheLastSourceFrameWithATw
         player->seek(frame);
         EXPECT_EQ(player->progress(), frame);
         EXPECT_TRUE(ctrl._nextFrameBtn->isEnabled());
+    }
+    ctrl.clearPlyerResource();
+    MainQueue::drain();
+}
+
+namespace {
+
+// The real engine's players on a stepped clock: as fast as they render, never late, so every
+// frame is shown and reported.
+class PlayViewOnTheEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kest::KestPlayerOptions o;
+        o.useAudioDevice = false;
+        o.makeClock = [] { return std::make_unique<kest::KestSteppedClock>(); };
+        kest::setFactoryPlayerOptions(o);
+    }
+    void TearDown() override { kest::setFactoryPlayerOptions({}); }
+};
+
+// The frame number that the player's picture view shows; -1 when none reads.
+int shownFrame(NRTimelinePlayer& player) {
+    IPlayerView* view = player.timelinePlayerView();
+    auto* widget = view ? static_cast<kest::KestPlayerViewWidget*>(view->GetNativeView()) : nullptr;
+    const auto picture = widget ? widget->picture() : nullptr;
+    return picture ? FrameCodedClip::readFrameNumber(picture->pixels.data(), picture->stride,
+                                                     picture->width, picture->height, 4)
+                   : -1;
+}
+
+}  // namespace
+
+// Played to its end, the clip stands paused on its first frame, and Play plays it all again.
+TEST_F(PlayViewOnTheEngine, PlayAfterTheEndPlaysTheClipAgainFromItsFirstFrame) {
+    FrameCodedClip::Options o;
+    o.frames = 20;
+    o.width = 320;
+    o.height = 180;
+    o.rateNum = 25;
+    o.rateDen = 1;
+    auto clip = engineclip::open(o);
+    ASSERT_TRUE(clip);
+    if (!clip->markBookPointer())
+        GTEST_SKIP() << "the engine does not offer its mark book yet (seeks clamp to 0)";
+
+    RecordingOwner owner;
+    OVPlayViewCtrl ctrl;
+    ctrl.view();
+    ctrl._beforPlayIsNeedPreTreatment = false;
+    std::shared_ptr<NRTimelinePlayer> player = NRTimelinePlayer::create();
+    ctrl.initPlayerObject(player, false);
+    ctrl.setDelegate(&owner);
+    ctrl.setPlayerFrame(QRectF(0, 0, 320, 180));
+    ctrl.setPlayerMediaResource(clip);
+    player->seek(0);  // as the main window does after loading
+
+    std::set<double> everyFrame;
+    for (int f = 0; f < o.frames; ++f)
+        everyFrame.insert(f);
+    for (int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        owner.progresses.clear();
+        const int stops = owner.stops;
+        ctrl.playClick();
+        ASSERT_EQ(player->playerStatus(), NRPlayerStatusPlaying);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.stops > stops; }, kHangGuardMs));
+
+        // Every frame up to the last, then back to the first before the owner hears of the stop.
+        const std::vector<double>& reported = owner.progressesAtStop;
+        ASSERT_GE(reported.size(), 2u);
+        EXPECT_EQ(reported[reported.size() - 2], o.frames - 1);
+        EXPECT_EQ(std::set<double>(reported.begin(), reported.end() - 1), everyFrame);
+        ASSERT_EQ(reported.back(), 0);
+        ASSERT_EQ(player->progress(), 0);
+        EXPECT_EQ(player->playerStatus(), NRPlayerStatusPaused);
+        EXPECT_EQ(ctrl._playerTimeTxtField->text(), "00:00:00:00");
+        EXPECT_FALSE(ctrl._backFrameBtn->isEnabled());
+        // The preview shows the first frame once the engine has reached it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->seekDone(); }, kHangGuardMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(*player) == 0; }, kHangGuardMs))
+            << "shows " << shownFrame(*player);
     }
     ctrl.clearPlyerResource();
     MainQueue::drain();
