@@ -386,8 +386,8 @@ void expectRoadExport(const QString& path, int width, int height,
     std::printf("%s: magnified %.3f times\n", qPrintable(path), zoom);
     // Every frame, in order: the source frame the time map puts there. A frame whose cells do
     // not read at that magnification is read at the others that suited the first frame (the
-    // graded, stabilised picture can leave a cell grey); one that reads no number at all is
-    // counted apart and must stay rare, while one that reads another number is wrong.
+    // graded, stabilised picture can leave a cell grey). A frame that then reads no number at
+    // all is as wrong as one that reads another: a blank or garbled frame must not pass.
     int wrong = 0;
     std::vector<size_t> unreadable;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -409,7 +409,7 @@ void expectRoadExport(const QString& path, int width, int height,
         list << QString::number(i);
     std::printf("%s: %zu of %zu frames read no number: %s\n", qPrintable(path), unreadable.size(),
                 expected.size(), qPrintable(list.join(' ')));
-    EXPECT_LE(unreadable.size(), expected.size() / 20) << "frames reading no number";
+    EXPECT_TRUE(unreadable.empty()) << "frames reading no number: " << qPrintable(list.join(' '));
 }
 
 }  // namespace

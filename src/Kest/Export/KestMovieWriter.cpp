@@ -105,6 +105,9 @@ struct KestMovieWriter::Impl {
                            : kLevelUpTo1080;
             av_opt_set(c->priv_data, "preset", kKestX264Preset, 0);
             av_opt_set(c->priv_data, "profile", "high", 0);
+            // The files must not depend on memory x264 never wrote (KestMovieWriter.h).
+            if (int err = av_opt_set(c->priv_data, "mbtree", kKestX264MbTree, 0); err < 0)
+                return fail("turning off the macroblock tree", err);
         }
         if (int err = avcodec_open2(c, codec, nullptr); err < 0)
             return fail("opening the video encoder", err);

@@ -41,6 +41,11 @@ struct KestMovieSettings {
 
 // The x264 speed preset every export uses (the benchmark's peer uses the same).
 inline constexpr const char* kKestX264Preset = "veryfast";
+// x264's macroblock tree, off in every export (and in the benchmark's peer): its AVX-512 code
+// handles eight macroblocks at a time with no tail, so where a row's count is not a multiple of
+// eight it reads past the row into memory nothing wrote, and the same pictures could give
+// another file depending on what the heap held (with threads, on their timing).
+inline constexpr const char* kKestX264MbTree = "0";
 
 class KestMovieWriter {
   public:

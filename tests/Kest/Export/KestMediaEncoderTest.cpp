@@ -33,6 +33,7 @@ extern "C" {
 #include "Kest/Runtime/IKestMarkBook.h"
 #include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRuntime.h"
+#include "support/HeapFill.h"
 #include "support/TempDir.h"
 
 using namespace kestfixtures;
@@ -522,7 +523,9 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
 
 // The workers apply the effects side by side: an export with several gives exactly the frames,
 // in the same order, of one worker taking every frame in turn (the render thread's order),
-// through marks with repeats, a reverse replay and a freeze, in RGBA and in 4:2:0.
+// through marks with repeats, a reverse replay and a freeze, in RGBA and in 4:2:0. Each export
+// runs with other bytes left in the heap, so that nothing read before it is written (which on a
+// busy machine would hold whatever the threads' timing left there) goes unseen.
 TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
     const EffectFiles files;
     const std::string& lens = files.lens;
@@ -554,6 +557,7 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
         // One worker, three, and far more workers than cores, so that the frames reach the
         // workers and the writer in every kind of interleaving even on an idle machine.
         const int workers[] = {1, 3, 16};
+        const int heapFills[] = {0, 0x55, 0xaa};
         std::vector<std::vector<uint8_t>> outputs[3];
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(workers[run]);
@@ -562,8 +566,11 @@ TEST(KestMediaEncoder, EffectsOnSeveralWorkersGiveTheFramesOfOne) {
             encoder->setWorkers(workers[run]);
             Reports reports;
             configure(*encoder, "MP4 ", "H264", "AAC ", 160, 120, 30.0f);
-            ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
-            ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+            {
+                HeapFill heap(heapFills[run]);
+                ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+                ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+            }
             outputs[run] = framesOf(output, 70);
             ASSERT_EQ(outputs[run].size(), 70u);
         }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/KestFixtures.h"
 #include "Kest/Playback/KestRenderer.h"
@@ -21,6 +22,7 @@
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 #include "support/HangGuard.h"
+#include "support/HeapFill.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -213,6 +215,52 @@ TEST(KestPreRenderTask, AnalysesMotionWhenStabilisationIsOn) {
     auto motion = c.state->effects().motion;
     ASSERT_TRUE(motion);
     EXPECT_EQ(motion->frames.size(), 40u);
+}
+
+// Pre-renders of one clip, several side by side and each round with other bytes left in the
+// heap: every copy is the same file, byte for byte, and every motion analysis the same numbers.
+TEST(KestPreRenderTask, CopiesAndAnalysesDependOnTheClipAlone) {
+    const std::string path = FrameCodedClip::make(kestfixtures::h264Mp4());
+    constexpr int kSideBySide = 3;
+    QByteArray firstCopy;
+    std::shared_ptr<const kest::KestMotionAnalysis> firstMotion;
+    for (const int fill : {0, 0x55, 0xaa}) {
+        SCOPED_TRACE(fill);
+        HeapFill heap(fill);
+        std::vector<Clip> clips;
+        for (int i = 0; i < kSideBySide; ++i) {
+            clips.push_back(openClipAt(path));
+            ASSERT_TRUE(clips.back().task);
+            clips.back().state->setRenderSize({96, 72});
+            clips.back().state->editEffects([](kest::KestEffectSettings& e) {
+                e.repair.stabilizationEnabled = true;
+                return 0;
+            });
+        }
+        for (Clip& c : clips)
+            ASSERT_EQ(c.task->Start(), S_OK);
+        for (Clip& c : clips) {
+            ASSERT_TRUE(c.delegate->waitFor(TaskState_Finished));
+            auto copy = c.state->previewCopy();
+            auto motion = c.state->effects().motion;
+            ASSERT_TRUE(copy);
+            ASSERT_TRUE(motion);
+            QFile file(QString::fromStdString(copy->path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (!firstMotion) {
+                firstCopy = bytes;
+                firstMotion = motion;
+            }
+            EXPECT_TRUE(bytes == firstCopy);
+            ASSERT_EQ(motion->frames.size(), firstMotion->frames.size());
+            for (size_t f = 0; f < motion->frames.size(); ++f) {
+                const kest::KestMotionSample& a = motion->frames[f];
+                const kest::KestMotionSample& b = firstMotion->frames[f];
+                EXPECT_TRUE(a.dx == b.dx && a.dy == b.dy && a.angle == b.angle) << "frame " << f;
+            }
+        }
+    }
 }
 
 // Stop halfway: a Stopped report, nothing after Stop returns, no unfinished file left, and the
