@@ -64,6 +64,10 @@ class QtSheetHost final : public SheetHost {
             if (it->sheet == sheet && sheet) {
                 EndHandler handler = std::move(it->handler);
                 endedSheets_.ended(it->sheet, it->parent);
+                // Qt may have dropped the window's own focus-in while the sheet blocked it: no
+                // later change of the focused window would then tell that the sheet kept it.
+                if (it->parent)
+                    giveKeyboardBackLater(it->sheet, it->parent);
                 sheets_.erase(it);
                 if (handler)
                     handler(returnCode);
@@ -223,15 +227,7 @@ class QtSheetHost final : public SheetHost {
         // system after it has ended and gone: its window gets it back, as a window does when its
         // sheet ends.
         if (const std::optional<EndedSheets::Entry> r = endedSheets_.find(focused)) {
-            QTimer::singleShot(
-                0, r->parent,
-                [this, alive = std::weak_ptr<bool>(alive_), sheet = r->sheet, parent = r->parent] {
-                    if (alive.lock() && sheet && parent && !sheet->isVisible() &&
-                        !sheetParent(sheet) && parent->isVisible() &&
-                        QGuiApplication::focusWindow() == sheet->windowHandle() &&
-                        !QGuiApplication::modalWindow())
-                        giveKeyboardBackTo(parent);
-                });
+            giveKeyboardBackLater(r->sheet, r->parent);
             return;
         }
         for (const Record& r : sheets_) {
@@ -248,6 +244,20 @@ class QtSheetHost final : public SheetHost {
                 return;
             }
         }
+    }
+
+    // After the events at hand (the owner hides the sheet right after its end): when Qt still
+    // takes the ended sheet, hidden, for the focused window, its window gets the keyboard back.
+    void giveKeyboardBackLater(QWidget* sheet, QWidget* parent) {
+        QTimer::singleShot(0, parent,
+                           [this, alive = std::weak_ptr<bool>(alive_),
+                            sheet = QPointer<QWidget>(sheet), parent = QPointer<QWidget>(parent)] {
+                               if (alive.lock() && sheet && parent && !sheet->isVisible() &&
+                                   !sheetParent(sheet) && parent->isVisible() &&
+                                   QGuiApplication::focusWindow() == sheet->windowHandle() &&
+                                   !QGuiApplication::modalWindow())
+                                   giveKeyboardBackTo(parent);
+                           });
     }
 
     // The window beneath an ended sheet that Qt still takes for the focused one. The window
