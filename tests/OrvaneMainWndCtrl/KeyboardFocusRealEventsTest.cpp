@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <QFile>
+#include <QKeyEvent>
 
 #include "InfoAlertWnd/InfoAlertController.h"
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
@@ -40,6 +41,24 @@ void sendFocusIn(QWidget* w) {
     xcb_send_event(c, 0, in->event, XCB_EVENT_MASK_FOCUS_CHANGE, buffer);
     xcb_flush(c);
 }
+
+// The window whose widget gets the first press of `key`: a check that holds wherever the
+// playhead is.
+class KeyWatch : public QObject {
+  public:
+    explicit KeyWatch(int key) : key_(key) { qApp->installEventFilter(this); }
+    QWidget* window = nullptr;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!window && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+            o->isWidgetType() && static_cast<QKeyEvent*>(e)->key() == key_)
+            window = static_cast<QWidget*>(o)->window();
+        return false;
+    }
+
+  private:
+    int key_;
+};
 
 }  // namespace
 
@@ -170,7 +189,6 @@ TEST_F(RealEvents, ALateFocusInForAnEndedSheetLeavesTheKeyboardWithTheWindowBene
     sheet.hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
         << keyboardState(window);
-    seekTo(10);
 
     bool sheetHadIt = false;
     QObject watch;
@@ -180,6 +198,9 @@ TEST_F(RealEvents, ALateFocusInForAnEndedSheetLeavesTheKeyboardWithTheWindowBene
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHadIt; }, kWaitMs)) << keyboardState(window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
         << keyboardState(window);
+    KeyWatch right(Qt::Key_Right);
     key("Right");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() == 11; }, kWaitMs)) << "at " << frame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right.window != nullptr; }, kWaitMs))
+        << keyboardState(window);
+    EXPECT_EQ(right.window, window);
 }
