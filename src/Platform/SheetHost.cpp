@@ -1,5 +1,7 @@
 #include "Platform/SheetHost.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <vector>
 
 #include "Platform/AlertKeys.h"
@@ -61,6 +64,10 @@ class QtSheetHost final : public SheetHost {
             if (it->sheet == sheet && sheet) {
                 EndHandler handler = std::move(it->handler);
                 endedSheets_.ended(it->sheet, it->parent);
+                // Qt may have dropped the window's own focus-in while the sheet blocked it: no
+                // later change of the focused window would then tell that the sheet kept it.
+                if (it->parent)
+                    giveKeyboardBackLater(it->sheet, it->parent);
                 sheets_.erase(it);
                 if (handler)
                     handler(returnCode);
@@ -220,15 +227,7 @@ class QtSheetHost final : public SheetHost {
         // system after it has ended and gone: its window gets it back, as a window does when its
         // sheet ends.
         if (const std::optional<EndedSheets::Entry> r = endedSheets_.find(focused)) {
-            QTimer::singleShot(
-                0, r->parent,
-                [this, alive = std::weak_ptr<bool>(alive_), sheet = r->sheet, parent = r->parent] {
-                    if (alive.lock() && sheet && parent && !sheet->isVisible() &&
-                        !sheetParent(sheet) && parent->isVisible() &&
-                        QGuiApplication::focusWindow() == sheet->windowHandle() &&
-                        !QGuiApplication::modalWindow())
-                        parent->activateWindow();
-                });
+            giveKeyboardBackLater(r->sheet, r->parent);
             return;
         }
         for (const Record& r : sheets_) {
@@ -245,6 +244,57 @@ class QtSheetHost final : public SheetHost {
                 return;
             }
         }
+    }
+
+    // After the events at hand (the owner hides the sheet right after its end): when Qt still
+    // takes the ended sheet, hidden, for the focused window, its window gets the keyboard back.
+    void giveKeyboardBackLater(QWidget* sheet, QWidget* parent) {
+        QTimer::singleShot(0, parent,
+                           [this, alive = std::weak_ptr<bool>(alive_),
+                            sheet = QPointer<QWidget>(sheet), parent = QPointer<QWidget>(parent)] {
+                               if (alive.lock() && sheet && parent && !sheet->isVisible() &&
+                                   !sheetParent(sheet) && parent->isVisible() &&
+                                   QGuiApplication::focusWindow() == sheet->windowHandle() &&
+                                   !QGuiApplication::modalWindow())
+                                   giveKeyboardBackTo(parent);
+                           });
+    }
+
+    // The window beneath an ended sheet that Qt still takes for the focused one. The window
+    // manager has mostly handed it the keyboard already: Qt took a focus-in for the sheet that
+    // came in late, after the one for this window, or skipped this window's focus-in while the
+    // sheet still blocked it. Asking for the keyboard then changes nothing on the X server, so no
+    // focus-in would ever follow; Qt is told again where the X server's keyboard is instead.
+    static void giveKeyboardBackTo(QWidget* parent) {
+        if (!tellFocusAgain(parent->windowHandle()))
+            parent->activateWindow();
+    }
+
+    // Sends `window` the focus-in that the X server sent it when it took the keyboard, when it
+    // has the keyboard now. False elsewhere, and when it has not.
+    static bool tellFocusAgain(QWindow* window) {
+        auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c || !window)
+            return false;
+        const auto w = xcb_window_t(window->winId());
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const bool held = focus && focus->focus == w;
+        std::free(focus);
+        if (!held)
+            return false;
+        // The server copies a whole event's 32 bytes.
+        char buffer[32] = {};
+        auto* in = reinterpret_cast<xcb_focus_in_event_t*>(buffer);
+        in->response_type = XCB_FOCUS_IN;
+        in->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        in->event = w;
+        in->mode = XCB_NOTIFY_MODE_NORMAL;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_FOCUS_CHANGE, buffer);
+        xcb_flush(c);
+        return true;
     }
 
     void giveKeyboardToSheet(QWidget* sheet, QWidget* parent) {

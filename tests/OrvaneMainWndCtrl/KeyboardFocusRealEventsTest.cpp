@@ -1,6 +1,9 @@
 // Where the keyboard goes under a window manager: the frame-step keys after a field's editing has
 // ended, and the sheets attached to the main window (see RealEventsSupport.h).
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <QFile>
+#include <QKeyEvent>
 
 #include "InfoAlertWnd/InfoAlertController.h"
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
@@ -22,6 +25,40 @@ std::string focusName(QWidget* window) {
 bool hasKeyboard(QWidget* w) {
     return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
 }
+
+// The focus-in that the X server sends a window taking the keyboard, sent to `w` whatever the
+// server's keyboard does: one that comes in late.
+void sendFocusIn(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    xcb_connection_t* c = x11->connection();
+    char buffer[32] = {};
+    auto* in = reinterpret_cast<xcb_focus_in_event_t*>(buffer);
+    in->response_type = XCB_FOCUS_IN;
+    in->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    in->event = xcb_window_t(w->winId());
+    in->mode = XCB_NOTIFY_MODE_NORMAL;
+    xcb_send_event(c, 0, in->event, XCB_EVENT_MASK_FOCUS_CHANGE, buffer);
+    xcb_flush(c);
+}
+
+// The window whose widget gets the first press of `key`: a check that holds wherever the
+// playhead is.
+class KeyWatch : public QObject {
+  public:
+    explicit KeyWatch(int key) : key_(key) { qApp->installEventFilter(this); }
+    QWidget* window = nullptr;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!window && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+            o->isWidgetType() && static_cast<QKeyEvent*>(e)->key() == key_)
+            window = static_cast<QWidget*>(o)->window();
+        return false;
+    }
+
+  private:
+    int key_;
+};
 
 }  // namespace
 
@@ -137,4 +174,33 @@ TEST_F(RealEvents, TheFailedFilesAlertClosesOnEscapeAsItsOkDoes) {
         << keyboardState(window);
     while (alert->isAlertShown())
         alert->btnFirst_->click();
+}
+
+// A sheet shown only briefly (a quick import on a busy machine) may get its focus-in after it has
+// ended and gone, when the window manager has already handed the keyboard back to the window
+// beneath: that window keeps it, and the keys go there.
+TEST_F(RealEvents, ALateFocusInForAnEndedSheetLeavesTheKeyboardWithTheWindowBeneath) {
+    QWidget sheet;
+    sheet.resize(300, 120);
+    ASSERT_TRUE(SheetHost::current().beginSheet(&sheet, window, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(&sheet); }, kWaitMs))
+        << keyboardState(window);
+    SheetHost::current().endSheet(&sheet, 0);
+    sheet.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
+        << keyboardState(window);
+
+    bool sheetHadIt = false;
+    QObject watch;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &watch,
+                     [&](QWindow* w) { sheetHadIt |= w && w == sheet.windowHandle(); });
+    sendFocusIn(&sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHadIt; }, kWaitMs)) << keyboardState(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
+        << keyboardState(window);
+    KeyWatch right(Qt::Key_Right);
+    key("Right");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right.window != nullptr; }, kWaitMs))
+        << keyboardState(window);
+    EXPECT_EQ(right.window, window);
 }
