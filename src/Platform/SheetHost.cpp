@@ -1,7 +1,5 @@
 #include "Platform/SheetHost.h"
 
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,13 +10,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
 #include <vector>
 
 #include "Platform/AlertKeys.h"
 #include "Platform/EndedSheets.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
+#include "Platform/X11Focus.h"
 
 namespace {
 
@@ -266,35 +264,9 @@ class QtSheetHost final : public SheetHost {
     // sheet still blocked it. Asking for the keyboard then changes nothing on the X server, so no
     // focus-in would ever follow; Qt is told again where the X server's keyboard is instead.
     static void giveKeyboardBackTo(QWidget* parent) {
-        if (!tellFocusAgain(parent->windowHandle()))
+        QWindow* window = parent->windowHandle();
+        if (!X11Focus::holdsKeyboard(window) || !X11Focus::sendFocusIn(window))
             parent->activateWindow();
-    }
-
-    // Sends `window` the focus-in that the X server sent it when it took the keyboard, when it
-    // has the keyboard now. False elsewhere, and when it has not.
-    static bool tellFocusAgain(QWindow* window) {
-        auto* x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c || !window)
-            return false;
-        const auto w = xcb_window_t(window->winId());
-        xcb_get_input_focus_reply_t* focus =
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const bool held = focus && focus->focus == w;
-        std::free(focus);
-        if (!held)
-            return false;
-        // The server copies a whole event's 32 bytes.
-        char buffer[32] = {};
-        auto* in = reinterpret_cast<xcb_focus_in_event_t*>(buffer);
-        in->response_type = XCB_FOCUS_IN;
-        in->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
-        in->event = w;
-        in->mode = XCB_NOTIFY_MODE_NORMAL;
-        xcb_send_event(c, 0, w, XCB_EVENT_MASK_FOCUS_CHANGE, buffer);
-        xcb_flush(c);
-        return true;
     }
 
     void giveKeyboardToSheet(QWidget* sheet, QWidget* parent) {

@@ -1,12 +1,11 @@
 // Where the keyboard goes under a window manager: the frame-step keys after a field's editing has
 // ended, and the sheets attached to the main window (see RealEventsSupport.h).
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 #include <QFile>
 #include <QKeyEvent>
 
 #include "InfoAlertWnd/InfoAlertController.h"
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
+#include "Platform/X11Focus.h"
 #include "Tools/QLUsefulFunctions.h"
 #include "ViewController/FilmStripViewCtrl/TimeScaleModel.h"
 #include "support/TempDir.h"
@@ -24,22 +23,6 @@ std::string focusName(QWidget* window) {
 // Whether `w`'s window has the keyboard: the window that the key events go to.
 bool hasKeyboard(QWidget* w) {
     return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
-}
-
-// The focus-in that the X server sends a window taking the keyboard, sent to `w` whatever the
-// server's keyboard does: one that comes in late.
-void sendFocusIn(QWidget* w) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_TRUE(x11 && x11->connection());
-    xcb_connection_t* c = x11->connection();
-    char buffer[32] = {};
-    auto* in = reinterpret_cast<xcb_focus_in_event_t*>(buffer);
-    in->response_type = XCB_FOCUS_IN;
-    in->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
-    in->event = xcb_window_t(w->winId());
-    in->mode = XCB_NOTIFY_MODE_NORMAL;
-    xcb_send_event(c, 0, in->event, XCB_EVENT_MASK_FOCUS_CHANGE, buffer);
-    xcb_flush(c);
 }
 
 // The window whose widget gets the first press of `key`: a check that holds wherever the
@@ -194,7 +177,7 @@ TEST_F(RealEvents, ALateFocusInForAnEndedSheetLeavesTheKeyboardWithTheWindowBene
     QObject watch;
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &watch,
                      [&](QWindow* w) { sheetHadIt |= w && w == sheet.windowHandle(); });
-    sendFocusIn(&sheet);
+    ASSERT_TRUE(X11Focus::sendFocusIn(sheet.windowHandle())) << "no X11 connection";
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHadIt; }, kWaitMs)) << keyboardState(window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(window); }, kWaitMs))
         << keyboardState(window);
