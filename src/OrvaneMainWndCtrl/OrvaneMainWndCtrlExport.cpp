@@ -1,5 +1,5 @@
-// The export flow: the settings window, the output path and parameters, the free-space check,
-// the usage report and the progress window.
+// The export flow: the settings window, the output path and parameters, the output folder, the
+// free-space check, the usage report and the progress window.
 #include <QLineEdit>
 
 #include "Modal/CommonFunc.h"
@@ -14,6 +14,7 @@
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 
@@ -85,6 +86,14 @@ void OrvaneMainWndCtrl::exportFlow() {
             _timelineOject->setRenderSize(calculatePlayerFrame().size());
         }
     };
+
+    // A missing folder (one chosen and deleted since, or a default never made) would read as no
+    // free space: it is made first, and one that cannot be made is named as such.
+    if (!makeSureFolderExist(folder)) {
+        alertNoWritePrivilege();
+        releaseRenderSize();
+        return;
+    }
 
     const SpaceCheck space = isEnoughSpaceForExport(folder);
     if (!space.enough) {

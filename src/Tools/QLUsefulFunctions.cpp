@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
@@ -158,15 +158,18 @@ std::optional<QString> repickFolder(const std::optional<QString>& baseFolder,
             return std::nullopt;
         return withDefaultFolder;
     }
-    if (!QFileInfo(*chosen).isWritable()) {
-        const QString message = QString::fromUtf8(kNoWriteMessage);
-        const QString informative = QString::fromUtf8(kNoWriteInformative);
-        if (alertRunner())
-            alertRunner()(message, informative);
-        else
-            runAlert(message, informative);
-    }
+    if (!QFileInfo(*chosen).isWritable())
+        alertNoWritePrivilege();
     return chosen;
+}
+
+void alertNoWritePrivilege() {
+    const QString message = QString::fromUtf8(kNoWriteMessage);
+    const QString informative = QString::fromUtf8(kNoWriteInformative);
+    if (alertRunner())
+        alertRunner()(message, informative);
+    else
+        runAlert(message, informative);
 }
 
 bool makeSureFolderExist(const std::optional<QString>& folderPath) {

@@ -54,6 +54,11 @@ using FolderPanelRunner = std::function<std::optional<QString>(
 using FolderAlertRunner = std::function<void(const QString& message, const QString& informative)>;
 void setRepickFolderRunners(FolderPanelRunner panel, FolderAlertRunner alert);
 
+// Tells the user that the output folder cannot be written (or made): "Please make sure the output
+// folder has write privilege." with its informative text and one OK button, through the alert
+// runner above. Returns once the alert is closed.
+void alertNoWritePrivilege();
+
 // True when a folder exists at the path when this returns: an existing folder is left alone, a
 // missing one is made with its missing parents. No path, a failure, or something that is not a
 // folder standing at the path: false.

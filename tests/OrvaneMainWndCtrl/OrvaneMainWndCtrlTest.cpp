@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -846,6 +847,92 @@ TEST_F(ExportFlowTest, TooLittleSpaceShowsTheWholeEstimateAndStartsNothing) {
     runExport(ok, [&] { encoder().reportState(KestEncoderState_Completed); });
     EXPECT_EQ(alerts().filter("please free up").size(), 1);
     EXPECT_EQ(engine.log->count("Encoder.Start()"), 1);
+}
+
+// The folder at OK: a missing one is made and exported into, one that cannot be made is named in
+// the write-privilege alert, and only a folder that is there is checked for space. Free space
+// reads as the disk reports it: none for a path that does not exist.
+TEST_F(ExportFlowTest, TheOutputFolderIsMadeOrNamedBeforeTheSpaceCheck) {
+    const QString noWrite = "Please make sure the output folder has write privilege.";
+    const QString noSpace =
+        "No enough space available for the output file（s），please free up "
+        "36.0 MB disk space.";
+    struct Case {
+        const char* name;
+        QString folder;  // under a fresh folder that holds one file, "file"
+        float freeMiB;
+        QString alert;  // the alert in place of the export; empty: the export runs
+    };
+    const Case cases[] = {
+        {"a missing folder", "/Documents", 100000, {}},
+        {"a missing folder in a missing folder", "/gone/Exports", 100000, {}},
+        {"a folder under a file", "/file/Exports", 100000, noWrite},
+        {"a file at the folder's path", "/file", 100000, noWrite},
+        {"an existing folder short of space", "", 35, noSpace},  // the estimate is 36 MB
+    };
+    ctrl->freeSpaceFunction = [this](const QString& path) {
+        return QFileInfo::exists(path) ? freeMiB : 0.0f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        QFile file(root.filePath("file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        file.close();
+        const QString folder = root.path() + c.folder;
+        freeMiB = c.freeMiB;
+        const size_t alertsAt = sheets().alerts.size();
+        const int startsBefore = engine.log->count("Encoder.Start()");
+        usage.sink->records.clear();
+        bool progressShown = false;
+        runExport(
+            [&](VideoExportWindowController& d) {
+                d.outPutSaveFolderPath = folder;
+                d.OKButton->click();
+            },
+            [&] {
+                QWidget* modal = ModalRunner::current().modalWindow();
+                progressShown = modal && modal->objectName() == "ExportProgressWindowController";
+                if (progressShown)
+                    encoder().reportState(KestEncoderState_Completed);
+            });
+        MainQueue::drain();  // the progress step, where no progress window ran it
+
+        std::vector<SheetHost::AlertOptions> shown;
+        QStringList messages;
+        for (size_t i = alertsAt; i < sheets().alerts.size(); ++i) {
+            shown.push_back(sheets().alerts[i].options);
+            messages << shown.back().messageText;
+        }
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+            EXPECT_TRUE(progressShown);
+            EXPECT_EQ(engine.log->count("Encoder.Start()"), startsBefore + 1);
+            EXPECT_EQ(
+                outputFileLine(),
+                QStringLiteral("Encoder.SetOutputFile(%1/My Video.mp4)").arg(folder).toStdString());
+            EXPECT_EQ(messages.join(" / ").toStdString(), "Congratulations!");
+            continue;
+        }
+        EXPECT_EQ(messages.join(" / ").toStdString(), c.alert.toStdString());
+        if (c.alert == noWrite && shown.size() == 1) {
+            EXPECT_EQ(shown.front().informativeText.toStdString(),
+                      "No write privilege for the target folder, please specify a new directory.");
+            EXPECT_TRUE(shown.front().buttons.isEmpty());  // one OK button
+        }
+        EXPECT_FALSE(progressShown);
+        EXPECT_EQ(engine.log->count("Encoder.Start()"), startsBefore);
+        EXPECT_TRUE(usage.sink->events().empty());
+        EXPECT_TRUE(clip->enableChangeRenderSize());
+        // Nothing was written: the folder still holds its one file, as it was.
+        const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        EXPECT_EQ(QDir(root.path()).entryList(all).join(", ").toStdString(), "file");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), "kept");
+        file.close();
+    }
 }
 
 TEST_F(ExportFlowTest, AFailedExportEndsTheRunAndReleasesTheRenderSize) {
