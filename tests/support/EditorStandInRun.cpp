@@ -33,6 +33,11 @@ void connectToolSide() {
     LaunchArguments::setArguments(QCoreApplication::arguments());
     KestCommonObjectFactory::resetForTesting();
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
+    // The editor's end of the link ends this process with status 0, before GoogleTest can report:
+    // a failure on this side must show in that status, the only thing the editor's side sees.
+    client.setExitFunction([](int status) {
+        LosslessAndVekClient::flushAndExit(::testing::Test::HasFailure() ? 1 : status);
+    });
     ASSERT_TRUE(client.establishTaskConnection());
     ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, kHangGuardMs));
 }
