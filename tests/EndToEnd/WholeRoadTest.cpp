@@ -187,6 +187,7 @@ TEST(WholeRoad, ToolSide) {
     KestCommonObjectFactory::resetForTesting();
     SheetHost::setCurrent(nullptr);
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
+    exitWithTheTestsStatus(client);
     OrvaneAppDelegate delegate(&client);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();

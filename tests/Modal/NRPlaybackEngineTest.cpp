@@ -84,8 +84,8 @@ TEST_F(PlaybackEngine, PreRenderThenPlayToTheEnd) {
     player->setShowOrignMediaProgress(true);
     player->setDelegate(&delegate);
     player->setPlayMediaObject(clip);
-    if (!clip->markBookPointer())
-        GTEST_SKIP() << "the engine does not offer its mark book yet (seeks clamp to 0)";
+    ASSERT_TRUE(clip->markBookPointer())
+        << "the engine offers no mark book: every seek clamps to 0";
     player->seek(20);
     delegate.positions.clear();
     player->play();

@@ -56,8 +56,7 @@ TEST_F(EngineClip, ReadsSizeRatesAndCodecTags) {
 }
 
 TEST_F(EngineClip, LengthsFollowMarksAndFreezes) {
-    if (!clip->markBookPointer())
-        GTEST_SKIP() << "the engine does not offer its mark book yet";
+    ASSERT_TRUE(clip->markBookPointer()) << "the engine offers no mark book";
     EXPECT_EQ(clip->markDownDuration(), 48);
     EXPECT_EQ(clip->RenderDuration(), 48);
     // Time stamps are whole 100-ns ticks.
@@ -91,8 +90,9 @@ TEST_F(EngineClip, LengthsFollowMarksAndFreezes) {
 }
 
 TEST_F(EngineClip, EditParametersRoundTrip) {
-    if (!clip->repairPointer() || !clip->lighRoomPointer() || !clip->cubeLUTPointer())
-        GTEST_SKIP() << "the engine does not offer its repair and light-room stages yet";
+    ASSERT_TRUE(clip->repairPointer()) << "the engine offers no repair stage";
+    ASSERT_TRUE(clip->lighRoomPointer()) << "the engine offers no light-room stage";
+    ASSERT_TRUE(clip->cubeLUTPointer()) << "the engine offers no 3D LUT stage";
     const QString lensTemplate =
         Bundle::mainBundle().resourcePath() + "/FishEyeTemplate/Wide 170/wide170-1080p.lens";
     ASSERT_TRUE(QFile::exists(lensTemplate));

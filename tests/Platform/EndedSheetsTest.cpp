@@ -64,8 +64,10 @@ TEST(EndedSheets, ARecordGoesWhenItsSheetIsAttachedAgainOrEitherWidgetIsDestroye
         auto gone = window();
         auto kept = window();
         ended.ended(gone.get(), parent.get());
+        // Taken before the reset and only compared: a dead record is passed over, never read.
+        const QWindow* goneWindow = gone->windowHandle();
         (c.destroySheet ? gone : parent).reset();
-        EXPECT_FALSE(gone && ended.find(gone->windowHandle())) << c.name;
+        EXPECT_FALSE(ended.find(goneWindow)) << c.name;
         ended.ended(kept.get(), main.get());  // the next end sweeps the dead record away
         EXPECT_EQ(ended.size(), 1u) << c.name;
         ended.begun(kept.get());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -150,24 +151,28 @@ TEST_F(ModalRunnerTest, ARunOpenedAfterAnEndThatOnlyQueuedWorkEndsDoesEnd) {
     EXPECT_FALSE(runner.isModalRunActive());
 }
 
-// However a run's loop is left, its hold of the main queue goes with it.
+// However a run's loop is left, the run comes off the stack and its hold of the main queue goes
+// with it. Checked directly once the run has returned: nothing is left to end, so a leaked hold
+// fails the test at once instead of stalling a run that waits for the queue's work.
 TEST_F(ModalRunnerTest, AnExceptionOutOfARunLeavesNoHoldBehind) {
     MainQueue::async([&] {
-        MainQueue::async([&] {
-            runner.abortModal();
-            throw std::runtime_error("out of the run");
-        });
-        try {
-            runner.runModalForWindow(&inner);
-        } catch (const std::runtime_error&) {
-            log << "caught";
-        }
-        EXPECT_EQ(runner.modalWindow(), &outer);
-        MainQueue::async([&] { runner.stopModal(); });
+        runner.abortModal();  // ended: its loop holds the queue until it returns
+        throw std::runtime_error("out of the run");
     });
-    QTimer::singleShot(kHangGuardMs, &outer, [&] { runner.stopModalWithCode(99); });
-    log << QString("outer returned %1").arg(runner.runModalForWindow(&outer));
-    EXPECT_EQ(log.join(", ").toStdString(), "caught, outer returned -1000");
+    EXPECT_THROW(runner.runModalForWindow(&inner), std::runtime_error);
+    EXPECT_FALSE(runner.isModalRunActive());
+    EXPECT_EQ(runner.modalWindow(), nullptr);
+
+    bool ran = false;
+    MainQueue::async([&] { ran = true; });
+    // Delivered as any posted work is (drain() would run it even while held).
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(ran) << "the main queue is still held";
+    if (!ran) {
+        // A leaked hold would stall every later test in this process.
+        MainQueue::release();
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 TEST_F(ModalRunnerTest, AbortAndEndsWithoutARun) {

@@ -29,10 +29,18 @@ void choose(QComboBox* popUp, const QString& title) {
     emit popUp->activated(index);
 }
 
+void exitWithTheTestsStatus(LosslessAndVekClient& client) {
+    // The editor's end of the link ends this process with status 0, before GoogleTest can report.
+    client.setExitFunction([](int status) {
+        LosslessAndVekClient::flushAndExit(::testing::Test::HasFailure() ? 1 : status);
+    });
+}
+
 void connectToolSide() {
     LaunchArguments::setArguments(QCoreApplication::arguments());
     KestCommonObjectFactory::resetForTesting();
     LosslessAndVekClient& client = LosslessAndVekClient::standardLosslessAndVekClient();
+    exitWithTheTestsStatus(client);
     ASSERT_TRUE(client.establishTaskConnection());
     ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, kHangGuardMs));
 }

@@ -12,6 +12,7 @@
 #include "support/HangGuard.h"
 
 class NRTimelineObject;
+class LosslessAndVekClient;
 class QComboBox;
 
 namespace editorstandin {
@@ -19,7 +20,12 @@ namespace editorstandin {
 // Picks `title` in a pop-up as the user would, so that its activation handler runs.
 void choose(QComboBox* popUp, const QString& title);
 
-// The tool's link to the editor, made before anything is imported (asserts on failure).
+// When the editor ends the link, this tool-side process exits with status 1 if the running test
+// has failed: the editor's side sees only that status.
+void exitWithTheTestsStatus(LosslessAndVekClient& client);
+
+// The tool's link to the editor, made before anything is imported (asserts on failure); exits
+// as exitWithTheTestsStatus() says.
 void connectToolSide();
 
 // A 60-frame 320x180 MOV at 30 fps whose pictures carry their frame numbers. MPEG-4, not H.264:

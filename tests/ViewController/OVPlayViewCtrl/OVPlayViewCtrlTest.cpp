@@ -372,8 +372,8 @@ TEST_F(PlayViewOnTheEngine, PlayAfterTheEndPlaysTheClipAgainFromItsFirstFrame) {
     o.rateDen = 1;
     auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
-    if (!clip->markBookPointer())
-        GTEST_SKIP() << "the engine does not offer its mark book yet (seeks clamp to 0)";
+    ASSERT_TRUE(clip->markBookPointer())
+        << "the engine offers no mark book: every seek clamps to 0";
 
     RecordingOwner owner;
     OVPlayViewCtrl ctrl;

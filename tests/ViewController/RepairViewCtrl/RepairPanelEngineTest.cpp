@@ -19,8 +19,7 @@ TEST(RepairPanelOnTheEngine, EveryShippedTemplateLoadsAndChangesThePicture) {
     o.height = 180;
     auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
-    if (!clip->repairPointer())
-        GTEST_SKIP() << "the engine does not offer its repair stage yet";
+    ASSERT_TRUE(clip->repairPointer()) << "the engine offers no repair stage";
     const std::vector<uint8_t> plain = renderedPixels(*clip);
     ASSERT_FALSE(plain.empty());
 

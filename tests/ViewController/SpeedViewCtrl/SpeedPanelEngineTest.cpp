@@ -20,8 +20,7 @@ TEST(SpeedPanelOnTheEngine, MarksAndFreezesFollowThePanelIntoTheRenderedLength) 
     o.rateDen = 1;
     auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
-    if (!clip->markBookPointer())
-        GTEST_SKIP() << "the engine does not offer its mark book yet";
+    ASSERT_TRUE(clip->markBookPointer()) << "the engine offers no mark book";
     ASSERT_EQ(clip->RenderDuration(), 100);
 
     FakeSpeedOwner owner;

@@ -18,8 +18,8 @@ TEST(ColorPanelOnTheEngine, ANewClipIsNeutralAndSliderMovesRender) {
     o.frames = 4;
     auto clip = engineclip::open(o);
     ASSERT_TRUE(clip);
-    if (!clip->lighRoomPointer() || !clip->cubeLUTPointer())
-        GTEST_SKIP() << "the engine does not offer its light-room stage yet";
+    ASSERT_TRUE(clip->lighRoomPointer()) << "the engine offers no light-room stage";
+    ASSERT_TRUE(clip->cubeLUTPointer()) << "the engine offers no 3D LUT stage";
     EXPECT_EQ(clip->editParamWithKey(OVTemperatureValueKey), QVariant(11500));
     EXPECT_EQ(clip->editParamWithKey(OV3DLUTFileAliasKey), QVariant(QString()));
     EXPECT_EQ(clip->editParamWithKey(OVEnable3DLUTKey), QVariant(1));
