@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "Platform/MainQueue.h"
@@ -169,6 +170,50 @@ TEST_F(ModalRunnerTest, AnExceptionOutOfARunLeavesNoHoldBehind) {
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(ran) << "the main queue is still held";
     if (!ran) {
+        // A leaked hold would stall every later test in this process.
+        MainQueue::release();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// The same out of a run nested in another: the outer run is the modal one again and gets the
+// queue's work. Its window is the test's own, and destroying it ends its run whatever the
+// runner's stack holds, so a fault fails the test instead of hanging it.
+TEST_F(ModalRunnerTest, AnExceptionOutOfANestedRunLeavesTheOuterRunRunning) {
+    QObject context;
+    auto* outerWindow = new QWidget;
+    const QWidget* const outerShown = outerWindow;
+    QWidget* seenAfterThrow = nullptr;
+    QWidget* seenByWork = nullptr;
+    MainQueue::async([&] {
+        MainQueue::async([&] {
+            runner.abortModal();
+            throw std::runtime_error("out of the run");
+        });
+        EXPECT_THROW(runner.runModalForWindow(&inner), std::runtime_error);
+        seenAfterThrow = runner.modalWindow();
+        MainQueue::async([&] {
+            seenByWork = runner.modalWindow();
+            runner.stopModalWithCode(7);
+        });
+        // Posted behind the work, outside the main queue.
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                if (!seenByWork)
+                    delete std::exchange(outerWindow, nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+    const int code = runner.runModalForWindow(outerWindow);
+    const bool workRan = seenByWork != nullptr;
+    EXPECT_EQ(seenAfterThrow, outerShown);
+    EXPECT_TRUE(workRan) << "the main queue is still held";
+    EXPECT_EQ(seenByWork, outerShown);
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(runner.isModalRunActive());
+    delete outerWindow;
+    if (!workRan) {
         // A leaked hold would stall every later test in this process.
         MainQueue::release();
         QCoreApplication::sendPostedEvents();
