@@ -1,5 +1,6 @@
 // Pictures of the export windows: the settings window as the main window opens it, the progress
-// window mid-way and paused, and the shut-down countdown alert.
+// window mid-way and paused, the shut-down countdown alert, and the alert for an output folder
+// that cannot be made.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,8 +9,22 @@
 #include "Platform/ModalRunner.h"
 #include "Platform/SheetHost.h"
 #include "ScreenshotRegistry.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "ViewController/ExportWindowCtrl/ExportProgressWindowController.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
+
+namespace {
+
+// Saves the alert being run as `name`, then answers it with its first button.
+void saveShownAlertAndAnswer(const QString& outDir, const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            screenshots::save(w, outDir, name);
+    }
+    ModalRunner::current().stopModalWithCode(SheetHost::kAlertFirstButtonReturn);
+}
+
+}  // namespace
 
 ORVANE_SCREENSHOT("export-settings") {
     VideoExportWindowController ctl;
@@ -41,11 +56,13 @@ ORVANE_SCREENSHOT("export-shutdown-countdown") {
     QTimer::singleShot(100, [ctl, outDir] {
         for (int i = 0; i < 3; ++i)
             ctl->shutDownTimerFired();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox*>(w) && w->isVisible())
-                screenshots::save(w, outDir, "export-shutdown-countdown");
-        }
-        ModalRunner::current().stopModalWithCode(SheetHost::kAlertFirstButtonReturn);
+        saveShownAlertAndAnswer(outDir, "export-shutdown-countdown");
     });
     ctl->shutDownComputer();
+}
+
+ORVANE_SCREENSHOT("export-no-write-privilege") {
+    QTimer::singleShot(100,
+                       [outDir] { saveShownAlertAndAnswer(outDir, "export-no-write-privilege"); });
+    alertNoWritePrivilege();
 }
