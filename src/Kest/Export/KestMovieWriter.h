@@ -47,9 +47,9 @@ inline constexpr const char* kKestX264Preset = "veryfast";
 // a row's count is not a multiple of eight it reads past the row into memory nothing wrote, and
 // the same pictures gave another file depending on what the heap held (with threads, on their
 // timing). "AVX2" is x264's own name for the set below (AVX, FMA3, LZCNT, BMI1/2, AVX2, which
-// every processor with AVX-512 has); x264's other detected flags on such a processor (SSE2Fast)
-// follow from it, so it uses the same code as detected, AVX-512 aside. Without AVX-512 x264's
-// own detection stands: naming a set the processor lacks would crash x264.
+// every processor with AVX-512 has); the speed flag x264 detects on such a processor (SSE2Fast)
+// follows from that name, so x264 logs the capabilities it detects itself, AVX512 aside. Without
+// AVX-512 x264's own detection stands: naming a set the processor lacks would crash x264.
 std::string x264CpuOptions(int cpuFlags);
 
 class KestMovieWriter {

@@ -122,7 +122,7 @@ std::string x264Option(const std::string& options, const std::string& name) {
     return options.substr(from, options.find(' ', from) - from);
 }
 
-// Writes `count` moving pictures to `path`; an empty string when all went well, else the error.
+// Writes `pictures` to `path`: an empty string when all went well, else the error.
 std::string writeMovie(const std::string& path, const KestMovieSettings& settings,
                        const std::vector<FramePtr>& pictures) {
     std::string error;
