@@ -289,7 +289,6 @@ bool encodeToEnd(IKestMediaEncoder* encoder, IKestTimelineBase* timeline, const 
 std::vector<std::string> peerEncoderArgs(const ExportPicture& picture) {
     return {"-c:v",       "libx264",
             "-preset",    kest::kKestX264Preset,
-            "-mbtree",    kest::kKestX264MbTree,
             "-profile:v", "high",
             "-level",     picture.h264Level,
             "-b:v",       std::to_string(picture.videoBitrate),

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 }
 
@@ -43,6 +44,10 @@ bool sampleRateSupported(const AVCodec* codec, int rate) {
 }
 
 }  // namespace
+
+std::string x264CpuOptions(int cpuFlags) {
+    return cpuFlags & AV_CPU_FLAG_AVX512 ? "asm=AVX2" : "";
+}
 
 struct KestMovieWriter::Impl {
     KestMovieSettings settings;
@@ -105,9 +110,13 @@ struct KestMovieWriter::Impl {
                            : kLevelUpTo1080;
             av_opt_set(c->priv_data, "preset", kKestX264Preset, 0);
             av_opt_set(c->priv_data, "profile", "high", 0);
-            // The files must not depend on memory x264 never wrote (KestMovieWriter.h).
-            if (int err = av_opt_set(c->priv_data, "mbtree", kKestX264MbTree, 0); err < 0)
-                return fail("turning off the macroblock tree", err);
+            // The files must not depend on memory x264 never wrote (KestMovieWriter.h). Through
+            // "x264opts", whose options x264 rejects fail avcodec_open2 (FFmpeg 5.1 only warns
+            // about those it rejects in "x264-params").
+            if (const std::string options = x264CpuOptions(av_get_cpu_flags()); !options.empty()) {
+                if (int err = av_opt_set(c->priv_data, "x264opts", options.c_str(), 0); err < 0)
+                    return fail("setting x264's options " + options, err);
+            }
         }
         if (int err = avcodec_open2(c, codec, nullptr); err < 0)
             return fail("opening the video encoder", err);

@@ -41,11 +41,16 @@ struct KestMovieSettings {
 
 // The x264 speed preset every export uses (the benchmark's peer uses the same).
 inline constexpr const char* kKestX264Preset = "veryfast";
-// x264's macroblock tree, off in every export (and in the benchmark's peer): its AVX-512 code
-// handles eight macroblocks at a time with no tail, so where a row's count is not a multiple of
-// eight it reads past the row into memory nothing wrote, and the same pictures could give
-// another file depending on what the heap held (with threads, on their timing).
-inline constexpr const char* kKestX264MbTree = "0";
+// The x264 options every H.264 export adds to x264's own, for a processor with FFmpeg's CPU
+// flags `cpuFlags` (av_get_cpu_flags()): "asm=AVX2" where they report AVX-512, else none.
+// x264's AVX-512 macroblock-tree step works on eight macroblocks at a time with no tail, so where
+// a row's count is not a multiple of eight it reads past the row into memory nothing wrote, and
+// the same pictures gave another file depending on what the heap held (with threads, on their
+// timing). "AVX2" is x264's own name for the set below (AVX, FMA3, LZCNT, BMI1/2, AVX2, which
+// every processor with AVX-512 has); the speed flag x264 detects on such a processor (SSE2Fast)
+// follows from that name, so x264 logs the capabilities it detects itself, AVX512 aside. Without
+// AVX-512 x264's own detection stands: naming a set the processor lacks would crash x264.
+std::string x264CpuOptions(int cpuFlags);
 
 class KestMovieWriter {
   public:
