@@ -12,6 +12,7 @@
 #include "Platform/ModalRunner.h"
 #include "Platform/UserDefaults.h"
 #include "PretreatmentWndctl/PreTreatmentWndCtl.h"
+#include "Tools/QLUsefulFunctions.h"
 #include "ViewController/ExportWindowCtrl/VideoExportWindowController.h"
 #include "support/TempDir.h"
 
@@ -214,13 +215,14 @@ TEST_F(RealEvents, RightStepsOneFrameOnAFreezeFrameAfterAWindowOverTheMainWindow
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        // Each way from where the clip's opening leaves the keyboard, whatever the way before
-        // left: with no control (a duration field that loses it applies its value first).
-        if (QWidget* focus = window->focusWidget())
-            focus->clearFocus();
-        MainQueue::drain();
-        ASSERT_EQ(window->focusWidget(), nullptr) << keyboardState(window);
+        // A way before that left the keyboard in a field would decide this one: the field gives
+        // it up first (a duration field applies its value as it does).
+        if (isEditingText(window->focusWidget())) {
+            window->focusWidget()->clearFocus();
+            MainQueue::drain();
+        }
         ASSERT_NO_FATAL_FAILURE(windows.putThePlayheadOnAFreezeFrame());
+        ASSERT_FALSE(isEditingText(window->focusWidget())) << keyboardState(window);
         ASSERT_NO_FATAL_FAILURE((windows.*way.openAndClose)());
         ASSERT_EQ(frame(), Windows::kFreezeFrame);
         ASSERT_EQ(ctrl._timelineOject->freezeCount(), 1);
