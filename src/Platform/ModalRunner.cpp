@@ -132,7 +132,6 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
             entry.loop = nullptr;
             runner.popEntry(&entry);
             runner.updateMainQueueHold();
-            entry.keyboard.giveBack();
         }
     };
     int code = kAbortResponse;
@@ -150,6 +149,7 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
             loop.exec(QEventLoop::DialogExec);
         code = entry->ended ? entry->code : kAbortResponse;
     }
+    entry->keyboard.giveBack();
     if (stack_.empty())
         notifyRunsEnded();
     return code;
