@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include "InfoAlertWnd/InfoAlertController.h"
+#include "Kest/Playback/KestPlayerViewWidget.h"
 #include "Modal/NRRenderTaskManage.h"
+#include "Modal/NRTimelinePlayer.h"
 #include "OrvaneMainWndCtrl/RealEventsSupport.h"
 #include "OrvaneMainWndCtrl/SharedAlert.h"
 #include "Platform/MainQueue.h"
@@ -74,6 +76,16 @@ struct Windows {
     static constexpr int kFreezeFrame = 60;
 
     int frame() { return int(ctrl._playCtrl->_player->progress()); }
+    // The source frame the preview shows (its pixels carry the number); -1 before a picture.
+    int shownFrame() {
+        auto& player = static_cast<NRTimelinePlayer&>(*ctrl._playCtrl->_player);
+        auto* view =
+            static_cast<kest::KestPlayerViewWidget*>(player.timelinePlayerView()->GetNativeView());
+        const auto picture = view->picture();
+        return picture ? FrameCodedClip::readFrameNumber(picture->pixels.data(), picture->stride,
+                                                         picture->width, picture->height, 4)
+                       : -1;
+    }
 
     // The playhead on a freeze frame of the bound clip, whose duration fields then show: the
     // first controls of the window's tab chain. Through the panel's own actions, as a click does
@@ -82,8 +94,12 @@ struct Windows {
         const std::shared_ptr<NRTimelineObject> clip = ctrl._timelineOject;
         ASSERT_TRUE(clip);
         ctrl.clickSpeedTuning();
+        // The player itself there, also when it has just been given the clip and is still
+        // going to its first frame.
         ctrl._playCtrl->_player->seek(kFreezeFrame);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == kFreezeFrame; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frame() == kFreezeFrame && shownFrame() == kFreezeFrame; }, kHangGuardMs))
+            << "at " << frame() << ", showing " << shownFrame();
         if (clip->freezeCount() == 0)
             ctrl._speedViewCtr->addFreezeFrameClick();
         ASSERT_EQ(clip->freezeCount(), 1);
