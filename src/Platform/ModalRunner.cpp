@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/KeyboardReturn.h"
 #include "Platform/MainQueue.h"
 
 // ---- shared part -----------------------------------------------------------------------------
@@ -91,6 +92,8 @@ struct QtModalRunner::Entry {
     bool ended = false;
     int code = kContinueResponse;
     QMetaObject::Connection destroyed;
+    // The keyboard of the window that had it when the run began, handed back when it ends.
+    KeyboardReturn keyboard;
 };
 
 namespace {
@@ -115,6 +118,7 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
         return kAbortResponse;
     auto entry = std::make_shared<Entry>();
     entry->window = window;
+    entry->keyboard = KeyboardReturn::ofActiveWindow();
     stack_.push_back(entry);
     QEventLoop loop;
     entry->loop = &loop;
@@ -145,6 +149,7 @@ int QtModalRunner::runModalForWindow(QWidget* window) {
             loop.exec(QEventLoop::DialogExec);
         code = entry->ended ? entry->code : kAbortResponse;
     }
+    entry->keyboard.giveBack();
     if (stack_.empty())
         notifyRunsEnded();
     return code;
@@ -190,6 +195,7 @@ ModalRunner::ModalSession QtModalRunner::beginModalSession(QWidget* window) {
         return 0;
     auto entry = std::make_shared<Entry>();
     entry->window = window;
+    entry->keyboard = KeyboardReturn::ofActiveWindow();
     entry->session = nextSession_++;
     stack_.push_back(entry);
     updateMainQueueHold();
@@ -215,6 +221,7 @@ void QtModalRunner::endModalSession(ModalSession session) {
     std::shared_ptr<Entry> entry = *it;
     popEntry(entry.get());
     updateMainQueueHold();
+    entry->keyboard.giveBack();
     if (stack_.empty())
         notifyRunsEnded();
 }

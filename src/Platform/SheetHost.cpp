@@ -14,6 +14,7 @@
 
 #include "Platform/AlertKeys.h"
 #include "Platform/EndedSheets.h"
+#include "Platform/KeyboardReturn.h"
 #include "Platform/L10n.h"
 #include "Platform/ModalRunner.h"
 #include "Platform/X11Focus.h"
@@ -50,7 +51,7 @@ class QtSheetHost final : public SheetHost {
         const QRect pf = parent->geometry();
         sheet->move(pf.x() + (pf.width() - size.width()) / 2, pf.y());
         endedSheets_.begun(sheet);
-        sheets_.push_back({parent, sheet, std::move(handler)});
+        sheets_.push_back({parent, sheet, std::move(handler), KeyboardReturn(parent)});
         sheet->show();
         sheet->raise();
         sheet->activateWindow();
@@ -61,6 +62,7 @@ class QtSheetHost final : public SheetHost {
         for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
             if (it->sheet == sheet && sheet) {
                 EndHandler handler = std::move(it->handler);
+                it->keyboard.giveBack();
                 endedSheets_.ended(it->sheet, it->parent);
                 // Qt may have dropped the window's own focus-in while the sheet blocked it: no
                 // later change of the focused window would then tell that the sheet kept it.
@@ -216,6 +218,8 @@ class QtSheetHost final : public SheetHost {
         QPointer<QWidget> parent;
         QPointer<QWidget> sheet;
         EndHandler handler;
+        // The parent's keyboard as the sheet came up, handed back when it ends.
+        KeyboardReturn keyboard;
     };
 
     void keepKeyboardOnSheetOf(QWindow* focused) {

@@ -20,11 +20,6 @@ std::string focusName(QWidget* window) {
     return focus ? focus->metaObject()->className() : "none";
 }
 
-// Whether `w`'s window has the keyboard: the window that the key events go to.
-bool hasKeyboard(QWidget* w) {
-    return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
-}
-
 // The window whose widget gets the first press of `key`: a check that holds wherever the
 // playhead is.
 class KeyWatch : public QObject {

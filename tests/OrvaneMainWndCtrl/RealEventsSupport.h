@@ -69,6 +69,11 @@ inline void key(const QString& k) {
     xdo({"key", "--clearmodifiers", k});
 }
 
+// Whether `w`'s window has the keyboard: the window that the key events go to.
+inline bool hasKeyboard(QWidget* w) {
+    return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
+}
+
 // Where the keyboard is, for failure messages: the window's focused widget, Qt's focus window,
 // the active window and any modal widget.
 inline std::string keyboardState(QWidget* window) {
