@@ -267,15 +267,8 @@ TEST_F(RealEvents, ATypedSpeedFieldGetsTheKeyboardBackAfterAWindowOverTheMainWin
         {"export, its alert closed with Return", &Windows::exportAndCloseItsAlert},
         {"import panel cancelled", &Windows::cancelTheImportPanel},
     };
-    clickOn(ctrl.pageSpeedButton);
-    SpeedViewController& speed = *ctrl._speedViewCtr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return speed._addMarkerBtn->isVisible(); }, kWaitMs));
-    seekTo(10);
-    clickOn(speed._addMarkerBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clip->markInfoCount() == 1; }, kWaitMs));
-    clickOn(speed._speedChkBtn);
-    QLineEdit* field = speed._inSpeedTxtField;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, kWaitMs));
+    QLineEdit* field = addSpeedMarkWithItsField(10);
+    ASSERT_FALSE(HasFailure());
     auto type = [&](const QString& text) {
         key("ctrl+a");
         xdo({"type", "--delay", "20", text});

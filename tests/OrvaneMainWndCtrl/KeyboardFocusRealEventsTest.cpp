@@ -41,16 +41,9 @@ class KeyWatch : public QObject {
 }  // namespace
 
 TEST_F(RealEvents, FrameStepKeysWorkOnceTheTypedSpeedFieldIsLeft) {
-    clickOn(ctrl.pageSpeedButton);
-    SpeedViewController& speed = *ctrl._speedViewCtr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return speed._addMarkerBtn->isVisible(); }, kWaitMs));
-    seekTo(10);
-    clickOn(speed._addMarkerBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clip->markInfoCount() == 1; }, kWaitMs));
+    QLineEdit* field = addSpeedMarkWithItsField(10);
+    ASSERT_FALSE(HasFailure());
     const int32_t markEnd = clip->markInfoAtIndex(0)->endFrameIndex();
-    clickOn(speed._speedChkBtn);
-    QLineEdit* field = speed._inSpeedTxtField;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, kWaitMs));
 
     clickOn(field);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs))
@@ -72,7 +65,7 @@ TEST_F(RealEvents, FrameStepKeysWorkOnceTheTypedSpeedFieldIsLeft) {
     ASSERT_FALSE(field->isEnabled());
     const int at = frame();
     // The read-only duration digits take no keyboard, and nothing shows selected there.
-    DrovikTimeViewController& duration = *speed.startTimeViewController;
+    DrovikTimeViewController& duration = *ctrl._speedViewCtr->startTimeViewController;
     ASSERT_FALSE(duration.isEnableEditor());
     EXPECT_FALSE(isEditingText(window->focusWidget())) << focusName(window);
 

@@ -128,6 +128,20 @@ class RealEvents : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == f; }, kWaitMs));
     }
 
+    // On the Speed page, a speed mark at frame `at` with its speed field turned on; the field.
+    QLineEdit* addSpeedMarkWithItsField(int at) {
+        clickOn(ctrl.pageSpeedButton);
+        SpeedViewController& speed = *ctrl._speedViewCtr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return speed._addMarkerBtn->isVisible(); }, kWaitMs));
+        seekTo(at);
+        clickOn(speed._addMarkerBtn);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clip->markInfoCount() == 1; }, kWaitMs));
+        clickOn(speed._speedChkBtn);
+        QLineEdit* field = speed._inSpeedTxtField;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, kWaitMs));
+        return field;
+    }
+
     OrvaneMainWndCtrl ctrl{QStringLiteral("OrvaneMainWndCtrl")};
     std::shared_ptr<NRTimelineObject> clip;
     QWidget* window = nullptr;
