@@ -15,6 +15,7 @@
 #include "Kest/Edit/KestFilterGraph.h"
 #include "Kest/Edit/KestLensTemplate.h"
 #include "Kest/Edit/KestMotionAnalysis.h"
+#include "Kest/Edit/KestStabilization.h"
 #include "Kest/Edit/KestTimelineState.h"
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameScaler.h"
@@ -43,9 +44,6 @@ constexpr double kDenoiseLumaMax = 20.0;
 constexpr double kDenoiseChromaMax = 15.0;
 // hqdn3d reads a temporal strength of 0 as "use the default"; this one mixes nothing in.
 constexpr const char* kNoTemporal = "0.0001";
-constexpr int kStabilizationMaxRadius = 30;
-constexpr double kStabilizationMaxMargin = 0.10;
-constexpr double kStabilizationMaxAngle = 0.1;
 // Conversions into and out of the YUV part of the graph: full range, no chroma subsampling.
 const std::string kToYuv = "scale=out_range=full:flags=bicubic+accurate_rnd+full_chroma_int" +
                            kSwsThreads + ",format=yuv444p";
@@ -410,25 +408,9 @@ FramePtr KestEffects::Impl::runGraph(const KestVideoFramePtr& frame) {
 
 void KestEffects::Impl::stabilize(const KestPicture& src, KestPicture& picture,
                                   int64_t frame) const {
-    const double level = level01(repair.stabilizationLevel);
-    const int radius = static_cast<int>(std::lround(kStabilizationMaxRadius * level));
-    const double margin = kStabilizationMaxMargin * level;
-    const auto& f = motion->frames;
-    const int64_t lo = std::max<int64_t>(0, frame - radius);
-    const int64_t hi = std::min<int64_t>(static_cast<int64_t>(f.size()) - 1, frame + radius);
-    KestMotionSample smooth;
-    for (int64_t i = lo; i <= hi; ++i) {
-        smooth.dx += f[i].dx;
-        smooth.dy += f[i].dy;
-        smooth.angle += f[i].angle;
-    }
-    const double n = double(hi - lo + 1);
-    const double cdx = std::clamp(smooth.dx / n - f[frame].dx, -margin, margin);
-    const double cdy = std::clamp(smooth.dy / n - f[frame].dy, -margin, margin);
-    const double ca = std::clamp(smooth.angle / n - f[frame].angle, -kStabilizationMaxAngle,
-                                 kStabilizationMaxAngle);
-    const double zoom = 1.0 / (1.0 - 2.0 * margin);
-
+    const KestStabilization k =
+        stabilizationFor(*motion, frame, repair.stabilizationLevel, src.width, src.height);
+    const double zoom = k.zoom, ca = k.angle;
     const int W = src.width, H = src.height;
     const double cx = W / 2.0, cy = H / 2.0;
     const double cosA = std::cos(-ca), sinA = std::sin(-ca);
@@ -441,8 +423,8 @@ void KestEffects::Impl::stabilize(const KestPicture& src, KestPicture& picture,
     const int64_t stepY = std::llround(sinA / zoom * kOne);
     forRowBands(H, W, rowThreads, [&](int yBegin, int yEnd) {
         for (int y = yBegin; y < yEnd; ++y) {
-            const double px = (0.5 - cx) / zoom - cdx * W;
-            const double py = (y + 0.5 - cy) / zoom - cdy * H;
+            const double px = (0.5 - cx) / zoom - k.shiftX;
+            const double py = (y + 0.5 - cy) / zoom - k.shiftY;
             int64_t sx = std::llround((cx + cosA * px - sinA * py - 0.5) * kOne);
             int64_t sy = std::llround((cy + sinA * px + cosA * py - 0.5) * kOne);
             uint8_t* out = picture.row(y);

@@ -13,10 +13,9 @@
 // except the denoise, which smooths pixel neighbourhoods at every size):
 // - lens: KestLensTemplate.h; the level 0..100 scales k1, k2 and zoom-1. Level 0 or no readable
 //   template: nothing.                                      -> lenscorrection (+crop/pad, scale)
-// - stabilisation, level 0..100: smooths the analysed camera path (KestMotionAnalysis.h) over
-//   +/- round(30 * level/100) frames and moves each frame onto the smooth path; the correction
-//   is limited to a margin m = 0.10 * level/100 of the picture per side (angle to 0.1 rad), and
-//   the picture is magnified by 1/(1 - 2m) so the margin never shows. Without analysis: nothing.
+// - stabilisation, level 0..100: moves each frame from the analysed camera path
+//   (KestMotionAnalysis.h) onto its smoothed path, shift and turn, inside a zoom margin that
+//   never shows (KestStabilization.h). Without analysis: nothing.
 // - denoise, level 0..100: spatial-only hqdn3d, luma strength 20 * level/100, chroma 15 *
 //   level/100 (no temporal part: frames are not always rendered in order).         -> hqdn3d
 // - brightness b -100..100: offset 0.25 * 255 * b/100 on each channel.              -> lutrgb

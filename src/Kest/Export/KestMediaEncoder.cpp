@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Kest/Edit/KestEffects.h"
-#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Edit/KestMotionDetector.h"
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Export/KestYuvConvert.h"
 #include "Kest/Media/KestFFmpeg.h"
@@ -306,9 +306,8 @@ class KestMediaEncoder::Job {
     }
 
   private:
-    // Progress given to the motion analysis pass when one runs, and its picture width.
+    // Progress given to the motion analysis pass when one runs.
     static constexpr int kAnalysisShare = 3000;
-    static constexpr int kAnalysisWidth = 320;
     // Pictures waiting for each conversion worker, frames waiting in each worker's output. A
     // plain conversion is about as quick as rendering, and three even out the decoder's pace;
     // the effects take far longer than rendering, so one each then keeps the workers busy,
@@ -388,22 +387,17 @@ class KestMediaEncoder::Job {
                !(e.motion && int64_t(e.motion->frames.size()) == state_->probe().frameCount());
     }
 
-    // The motion analysis pass (progress 0 .. kAnalysisShare): every source frame at a small
-    // size through the estimator, the result handed to the timeline state for the effects.
+    // The motion analysis pass (progress 0 .. kAnalysisShare): every source frame at the
+    // analysis size through the detector, the result handed to the timeline state for the
+    // effects.
     bool analyseMotion() {
-        const KestMediaProbe& probe = state_->probe();
-        KestFrameSource::Options o;
-        o.format = KestPixelFormat::Yuv420p;
-        o.width = std::min(probe.width(), kAnalysisWidth) & ~1;
-        o.height =
-            std::max(2, int(int64_t(o.width) * probe.height() / std::max(1, probe.width())) & ~1);
-        auto source = KestFrameSource::open(state_->sharedProbe(), o);
+        auto source = KestMotionDetector::openFrames(state_->sharedProbe());
         if (!source) {
             fail("the motion analysis cannot read the clip");
             return false;
         }
-        KestMotionEstimator estimator;
-        const int64_t frames = probe.frameCount();
+        KestMotionDetector detector;
+        const int64_t frames = state_->probe().frameCount();
         int lastProgress = 0;
         for (int64_t f = 0; f < frames; ++f) {
             if (!waitWhilePaused(false))
@@ -413,14 +407,14 @@ class KestMediaEncoder::Job {
                 fail("source frame " + std::to_string(f) + " could not be decoded");
                 return false;
             }
-            estimator.addFrame(frame->plane(0), frame->stride(0), frame->width(), frame->height());
+            detector.addFrame(std::move(frame));
             const int progress = int((f + 1) * kAnalysisShare / frames);
             if (progress != lastProgress) {
                 lastProgress = progress;
                 report(KestEncoderCallback_Progress, progress, 0);
             }
         }
-        auto analysis = std::make_shared<const KestMotionAnalysis>(estimator.take());
+        auto analysis = std::make_shared<const KestMotionAnalysis>(detector.take());
         // Read by the workers after the first picture reaches them.
         effects_.motion = analysis;
         startEffects_->setMotionAnalysis(analysis);
@@ -537,7 +531,8 @@ class KestMediaEncoder::Job {
                 const bool yuv = bool(item.frame);
                 item.frame.reset();
                 item.picture.reset();
-                frame = yuv ? encoderFrame(nullptr, edited, pool) : encoderFrame(&work, nullptr, pool);
+                frame =
+                    yuv ? encoderFrame(nullptr, edited, pool) : encoderFrame(&work, nullptr, pool);
             } else {
                 frame = encoderFrame(item, pool);
             }

@@ -15,7 +15,7 @@
 // frame floor(i x renderRate / outputRate), so another rate drops or repeats frames. A picture
 // of other proportions than the output is fitted inside it with black bars. Stabilisation uses
 // the motion analysis of the timeline state (the pre-render's); when it is missing or does not
-// cover every source frame, an analysis pass over the source (KestMotionEstimator) runs first
+// cover every source frame, an analysis pass over the source (KestMotionDetector) runs first
 // and hands its result to the state, and progress gives that pass its first 30 %.
 //
 // Pipeline (every queue bounded; a full queue makes its producer wait, so the encoder sets

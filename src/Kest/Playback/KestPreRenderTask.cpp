@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Kest/Edit/KestMotionEstimator.h"
+#include "Kest/Edit/KestMotionDetector.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Playback/KestPreviewWriter.h"
 #include "Kest/Runtime/KestComPtr.h"
@@ -104,27 +104,32 @@ struct KestPreRenderTask::Core {
             if (!writer)
                 return fail(writer, path, TaskFailure_Write);
         }
+        // The copy's frames, and the analysis's at its own size (the export analyses at the
+        // same size, so the preview and the file are steadied alike); one reader when the two
+        // sizes agree.
         std::unique_ptr<KestFrameSource> source;
-        if (writer || wantAnalysis) {
+        if (writer) {
             KestFrameSource::Options o;
             o.format = KestPixelFormat::Yuv420p;
-            o.width = writer ? size.width : 0;
-            o.height = writer ? size.height : 0;
-            if (!writer && wantAnalysis) {  // the analysis needs no more than a small picture
-                o.width = std::min(state->probe().width(), 320) & ~1;
-                o.height = std::max(2, int(int64_t(o.width) * state->probe().height() /
-                                           std::max(1, state->probe().width())) &
-                                           ~1);
-            }
-            source = KestFrameSource::open(state->sharedProbe(), o);
-            if (!source)
+            o.width = size.width;
+            o.height = size.height;
+            if (!(source = KestFrameSource::open(state->sharedProbe(), o)))
                 return fail(writer, path, TaskFailure_Read);
         }
+        std::unique_ptr<KestFrameSource> analysisSource;
+        if (wantAnalysis) {
+            const KestSize at =
+                KestMotionDetector::analysisSize(state->probe().width(), state->probe().height());
+            if (!source || at.width != size.width || at.height != size.height) {
+                if (!(analysisSource = KestMotionDetector::openFrames(state->sharedProbe())))
+                    return fail(writer, path, TaskFailure_Read);
+            }
+        }
 
-        KestMotionEstimator motion;
+        KestMotionDetector motion;
         uint32_t reported = 0;
         report(TaskState_Progress, 0);
-        for (int64_t i = 0; source && i < frames; ++i) {
+        for (int64_t i = 0; (source || analysisSource) && i < frames; ++i) {
             if (cancel) {
                 writer.reset();
                 std::remove(path.c_str());
@@ -133,13 +138,17 @@ struct KestPreRenderTask::Core {
                               as == kKestTaskState_Paused ? TaskState_Paused : TaskState_Stopped,
                               as == kKestTaskState_Paused ? reported : 0);
             }
-            KestVideoFramePtr frame = source->frameAt(i);
-            if (!frame)
+            KestVideoFramePtr frame = source ? source->frameAt(i) : nullptr;
+            if (source && !frame)
                 return fail(writer, path, TaskFailure_Read);
             if (writer && (!writer->write(*frame) || writer->bytesWritten() > kKestPreviewMaxBytes))
                 return fail(writer, path, TaskFailure_Write);
-            if (wantAnalysis)
-                motion.addFrame(frame->plane(0), frame->stride(0), frame->width(), frame->height());
+            if (wantAnalysis) {
+                KestVideoFramePtr analysed = analysisSource ? analysisSource->frameAt(i) : frame;
+                if (!analysed)
+                    return fail(writer, path, TaskFailure_Read);
+                motion.addFrame(std::move(analysed));
+            }
             const uint32_t percent = uint32_t((i + 1) * 100 / frames);
             if (percent != reported && percent < 100) {
                 reported = percent;

@@ -6,8 +6,9 @@
 //    folder (kKestDirectory_Temporary, else the system's). It is handed to the timeline state
 //    when finished; the player's renderer reads it from then on while its size is the render
 //    picture size.
-//  - With stabilisation on, the motion analysis (KestMotionEstimator.h), stored in the state's
-//    effect settings; made in the same decoding pass.
+//  - With stabilisation on, the motion analysis (KestMotionDetector.h), stored in the state's
+//    effect settings; made in the same pass, from frames at the detector's analysis size (a
+//    second reader of the clip unless the copy's size is that size).
 // GetState answers 0 when both are current for the render size and settings now in the state;
 // a change of the render size, or stabilisation switched on without an analysis, makes it
 // answer non-zero again (the next Start makes what is missing).

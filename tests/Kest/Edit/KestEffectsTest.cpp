@@ -390,6 +390,33 @@ TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
     EXPECT_NE(applied(fx, shaken, 5), shaken);
 }
 
+// However far a frame lies from its smooth path, shift and turn together, the correction stays
+// inside the zoom's margin: a white picture stays white to its edges at every level.
+TEST(KestEffects, StabilizationNeverShowsAnEdge) {
+    auto analysis = std::make_shared<KestMotionAnalysis>();
+    analysis->frames.resize(61);
+    analysis->frames[30] = {0.3, -0.25, 0.2};
+    analysis->frames[31] = {-0.2, 0.3, -0.15};
+    const KestPicture white =
+        draw(320, 180, [](double, double, uint8_t* px) { px[0] = px[1] = px[2] = px[3] = 255; });
+    for (int level : {10, 50, 100}) {
+        KestEffects fx;
+        KestRepairValues r;
+        r.stabilizationEnabled = true;
+        r.stabilizationLevel = level;
+        fx.setRepair(r);
+        fx.setMotionAnalysis(analysis);
+        for (int frame : {30, 31}) {
+            const KestPicture out = applied(fx, white, frame);
+            int darkest = 255;
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x)
+                    darkest = std::min<int>(darkest, out.at(x, y)[0]);
+            EXPECT_GE(darkest, 250) << "level " << level << ", frame " << frame;
+        }
+    }
+}
+
 // The export runs the effects of one clip on several instances side by side, each taking every
 // n-th frame, and the LUT and the warp run in bands of rows: with every stage on, a fresh
 // instance in another frame order and with bands gives exactly the pixels of one instance

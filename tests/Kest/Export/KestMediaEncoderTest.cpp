@@ -33,6 +33,7 @@ extern "C" {
 #include "Kest/Runtime/IKestMarkBook.h"
 #include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRuntime.h"
+#include "ShakyClip.h"
 #include "support/HeapFill.h"
 #include "support/TempDir.h"
 
@@ -98,10 +99,9 @@ struct Timeline {
     KestComPtr<IKestTimelineBase> base;
     std::shared_ptr<kest::KestTimelineState> state;
 };
-Timeline open(const FrameCodedClip::Options& clip) {
+Timeline openPath(const std::string& path) {
     Timeline t;
     KestComPtr<IUnknown> made;
-    const std::string path = FrameCodedClip::make(clip);
     kest::KestFactory factory;
     const std::wstring wide(path.begin(), path.end());
     if (FAILED(factory.CreateTimeline(wide.c_str(), 0, made.put())))
@@ -109,6 +109,9 @@ Timeline open(const FrameCodedClip::Options& clip) {
     t.base = made.queryInterface<IKestTimelineBase>();
     t.state = kest::timelineStateOf(t.base.get());
     return t;
+}
+Timeline open(const FrameCodedClip::Options& clip) {
+    return openPath(FrameCodedClip::make(clip));
 }
 
 // Through the timeline's mark book: a speed mark, a reverse replay and a freeze outside marks
@@ -519,6 +522,70 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
     ASSERT_FALSE(frames[0].empty());
     for (size_t i = 0; i < frames[0].size() && i < frames[1].size(); ++i)
         EXPECT_EQ(frames[0][i], frames[1][i]) << "output frame " << i;
+}
+
+// A shaken still scene, and the same shake over a pan, exported with stabilisation. Measured by
+// the discs the clips carry, the shake left is at most a quarter of the source's at level 50 and
+// a tenth at level 100, and the pan keeps its length (in source pixels) within 5 %.
+TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
+    TempDir dir;
+    // At 30 frames a second level 50 smooths over half a second each side, which a handheld
+    // shake of 1.5 Hz and more does not outlast (at 60, the same window would let it through).
+    constexpr int kWidth = 640, kHeight = 360, kFps = 30;
+    struct Case {
+        const char* clip;
+        double pan;  // pixels per frame
+        int level;
+        double shakeShare;  // of the source's, at most
+    };
+    const Case cases[] = {{"still", 0, 50, 0.25},
+                          {"still", 0, 100, 0.10},
+                          {"pan", 1.0, 50, 0.25},
+                          {"pan", 1.0, 100, 0.10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.clip) + ", level " + std::to_string(k.level));
+        shaky::ClipOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.fps = kFps;
+        o.frames = 4 * kFps;
+        o.shakeX = 20;
+        o.shakeY = 14;
+        o.panPerFrame = k.pan;
+        const std::string source = dir.file(QString(k.clip) + ".mp4").toStdString();
+        if (!QFileInfo::exists(QString::fromStdString(source)))
+            ASSERT_TRUE(shaky::makeClip(o, source));
+        const auto sourcePath = shaky::measureClip(source, kWidth, kHeight);
+        ASSERT_EQ(sourcePath.size(), size_t(o.frames));
+
+        Timeline t = openPath(source);
+        ASSERT_TRUE(t.state);
+        t.state->editEffects([&](kest::KestEffectSettings& e) {
+            e.repair.stabilizationEnabled = true;
+            e.repair.stabilizationLevel = k.level;
+            return 0;
+        });
+        const QString output = dir.file(QString("%1-%2.mp4").arg(k.clip).arg(k.level));
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", "H264", "AAC ", kWidth, kHeight, float(kFps));
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+        const auto steadied = shaky::measureClip(output.toStdString(), kWidth, kHeight);
+        ASSERT_EQ(steadied.size(), size_t(o.frames)) << "the discs were lost";
+
+        const shaky::Shake before = shaky::shakeLeft(sourcePath, kFps);
+        const shaky::Shake after = shaky::shakeLeft(steadied, kFps);
+        EXPECT_LE(after.x, k.shakeShare * before.x) << "source " << before.x;
+        EXPECT_LE(after.y, k.shakeShare * before.y) << "source " << before.y;
+        if (k.pan != 0) {
+            const double length = shaky::panLength(sourcePath, kFps);
+            EXPECT_NEAR(shaky::panLength(steadied, kFps), length, 0.05 * std::abs(length));
+        }
+        RecordProperty(
+            std::string(k.clip) + "_" + std::to_string(k.level),
+            std::to_string(after.x / before.x) + " " + std::to_string(after.y / before.y));
+    }
 }
 
 // The workers apply the effects side by side: an export with several gives exactly the frames,

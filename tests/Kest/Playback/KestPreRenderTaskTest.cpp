@@ -14,6 +14,7 @@
 
 #include "Kest/Edit/KestMotionAnalysis.h"
 #include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Edit/KestStabilization.h"
 #include "Kest/KestFixtures.h"
 #include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/IKestFactory.h"
@@ -21,6 +22,7 @@
 #include "Kest/Runtime/KestComPtr.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
+#include "ShakyClip.h"
 #include "support/HangGuard.h"
 #include "support/HeapFill.h"
 #include "support/TempDir.h"
@@ -215,6 +217,111 @@ TEST(KestPreRenderTask, AnalysesMotionWhenStabilisationIsOn) {
     auto motion = c.state->effects().motion;
     ASSERT_TRUE(motion);
     EXPECT_EQ(motion->frames.size(), 40u);
+}
+
+// The stored analysis of `c` after a pre-render with stabilisation on (the copy small, so the
+// analysis reads the clip at its own size).
+std::shared_ptr<const kest::KestMotionAnalysis> analysedMotion(Clip& c) {
+    c.state->setRenderSize({96, 54});
+    c.state->editEffects([](kest::KestEffectSettings& e) {
+        e.repair.stabilizationEnabled = true;
+        return 0;
+    });
+    if (c.task->Start() != S_OK || !c.delegate->waitFor(TaskState_Finished))
+        return nullptr;
+    return c.state->effects().motion;
+}
+
+// The analysis follows a 1080p camera frame by frame to within one pixel of the picture and a
+// tenth of a degree, its small moves too: moves of 1 to 3 pixels are not read as none.
+TEST(KestPreRenderTask, TheMotionAnalysisFollowsTheCameraToAPixelOf1080p) {
+    TempDir dir;
+    shaky::ClipOptions o;
+    o.width = 1920;
+    o.height = 1080;
+    o.frames = 40;
+    o.shakeX = 6;
+    o.shakeY = 4;
+    o.rollDegrees = 0.5;
+    std::vector<shaky::Sample> truth;
+    const std::string path = dir.file("shaken.mp4").toStdString();
+    ASSERT_TRUE(shaky::makeClip(o, path, &truth));
+    Clip c = openClipAt(path);
+    ASSERT_TRUE(c.task);
+    const auto motion = analysedMotion(c);
+    ASSERT_TRUE(motion);
+    ASSERT_EQ(motion->frames.size(), truth.size());
+    int smallMoves = 0;
+    double worst = 0, worstDegrees = 0;
+    for (size_t i = 1; i < truth.size(); ++i) {
+        const kest::KestMotionSample& a = motion->frames[i - 1];
+        const kest::KestMotionSample& b = motion->frames[i];
+        const double tx = truth[i].x - truth[i - 1].x, ty = truth[i].y - truth[i - 1].y;
+        const double mx = (b.dx - a.dx) * o.width, my = (b.dy - a.dy) * o.height;
+        const double degrees =
+            (b.angle - a.angle - (truth[i].angle - truth[i - 1].angle)) * 180 / M_PI;
+        EXPECT_NEAR(mx, tx, 1.0) << "frame " << i;
+        EXPECT_NEAR(my, ty, 1.0) << "frame " << i;
+        EXPECT_NEAR(degrees, 0, 0.1) << "frame " << i;
+        worst = std::max({worst, std::abs(mx - tx), std::abs(my - ty)});
+        worstDegrees = std::max(worstDegrees, std::abs(degrees));
+        const double move = std::hypot(tx, ty);
+        if (move >= 1 && move <= 3)
+            ++smallMoves;
+    }
+    EXPECT_GE(smallMoves, 8) << "the clip should have moves of 1 to 3 pixels";
+    RecordProperty("worst_pixels", std::to_string(worst));
+    RecordProperty("worst_degrees", std::to_string(worstDegrees));
+}
+
+// Frames with nothing to follow move nothing. A flat clip's path stays at rest, so its
+// correction is the level's zoom alone; a cut to another scene adds no step to the path.
+TEST(KestPreRenderTask, FramesWithNothingToFollowMoveNothing) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool flat;
+        int cutAt;
+    };
+    for (const Case& k : {Case{"flat", true, -1}, Case{"cut", false, 30}}) {
+        SCOPED_TRACE(k.name);
+        shaky::ClipOptions o;
+        o.width = 640;
+        o.height = 360;
+        o.frames = 60;
+        o.shakeX = 10;
+        o.shakeY = 7;
+        o.flat = k.flat;
+        o.cutAt = k.cutAt;
+        const std::string path = dir.file(QString(k.name) + ".mp4").toStdString();
+        ASSERT_TRUE(shaky::makeClip(o, path));
+        Clip c = openClipAt(path);
+        ASSERT_TRUE(c.task);
+        const auto motion = analysedMotion(c);
+        ASSERT_TRUE(motion);
+        ASSERT_EQ(motion->frames.size(), size_t(o.frames));
+        if (k.flat) {
+            for (size_t f = 0; f < motion->frames.size(); ++f) {
+                const kest::KestMotionSample& m = motion->frames[f];
+                EXPECT_TRUE(m.dx == 0 && m.dy == 0 && m.angle == 0) << "frame " << f;
+                for (int level : {50, 100}) {
+                    const kest::KestStabilization s =
+                        kest::stabilizationFor(*motion, int64_t(f), level, o.width, o.height);
+                    EXPECT_TRUE(s.angle == 0 && s.shiftX == 0 && s.shiftY == 0);
+                    EXPECT_DOUBLE_EQ(s.zoom, 1 / (1 - 2 * 0.10 * level / 100));
+                }
+            }
+        } else {
+            const kest::KestMotionSample& before = motion->frames[size_t(k.cutAt) - 1];
+            const kest::KestMotionSample& at = motion->frames[size_t(k.cutAt)];
+            EXPECT_EQ(at.dx, before.dx);
+            EXPECT_EQ(at.dy, before.dy);
+            EXPECT_EQ(at.angle, before.angle);
+            // Either side of the cut the shake is still followed.
+            EXPECT_NE(motion->frames[5].dx, motion->frames[10].dx);
+            EXPECT_NE(motion->frames[40].dx, motion->frames[45].dx);
+        }
+    }
 }
 
 // Pre-renders of one clip, several side by side and each round with other bytes left in the

@@ -1,0 +1,347 @@
+#include "Kest/Edit/KestMotionDetector.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+
+extern "C" {
+#include <vid.stab/libvidstab.h>
+}
+
+namespace kest {
+namespace {
+
+constexpr const char* kModuleName = "kest-motion";
+
+// vid.stab places its measurement fields (and searches around them) outside pictures whose
+// shorter side is below this, and reads outside the picture; such a picture is not analysed.
+constexpr int kMinAnalysedSide = 96;
+
+// One OpenMP thread in each detection: vid.stab's own threads gain little (under 2x on six at
+// 1080p), cannot be seen into by ThreadSanitizer, and would take a frame's allocations out of
+// the thread's arena below. The detector runs its own workers instead (see the header).
+constexpr int kDetectionThreads = 1;
+
+// Frames of one worker's run: it reads the frame before the run first (to compare the run's
+// first frame with), so a run costs one detection more than it measures.
+constexpr int64_t kRunFrames = 8;
+constexpr int kMaxWorkers = 8;
+
+// The seed of vid.stab's fit (vsGradientDescent picks each probe's sign with rand()).
+constexpr unsigned kFitSeed = 1;
+std::mutex& fitMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// vid.stab 1.1 leaks the temporary vectors and arrays of every frame it analyses (about 5 KiB a
+// frame at 960 x 540: hundreds of MiB over a long clip). Its allocator hooks collect what is
+// allocated on this thread while one frame is analysed; what the frame left behind is freed
+// once its motions have been read. Memory allocated outside a frame (the detector's pictures
+// and fields) is never collected, even when a frame reallocates it.
+thread_local std::unordered_set<void*>* frameArena = nullptr;
+
+void* arenaMalloc(size_t size) {
+    void* p = std::malloc(size);
+    if (p && frameArena)
+        frameArena->insert(p);
+    return p;
+}
+void* arenaZalloc(size_t size) {
+    void* p = std::calloc(1, size);
+    if (p && frameArena)
+        frameArena->insert(p);
+    return p;
+}
+void* arenaRealloc(void* old, size_t size) {
+    const bool collected = frameArena && (!old || frameArena->erase(old) > 0);
+    void* p = std::realloc(old, size);
+    if (collected) {
+        if (p)
+            frameArena->insert(p);
+        else if (old)
+            frameArena->insert(old);  // realloc failed: the old block stays
+    }
+    return p;
+}
+void arenaFree(void* p) {
+    if (frameArena)
+        frameArena->erase(p);
+    std::free(p);
+}
+
+// vid.stab's errors as ours. Its warnings are dropped with its information: the one a frame
+// gives is "too low contrast", which every frame of a flat clip would repeat and which the
+// analysis already counts as no move.
+int logLine(int type, const char* tag, const char* format, ...) {
+    if (type != VS_ERROR_TYPE)
+        return VS_OK;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    qWarning().noquote() << "KestMotionDetector: vid.stab:" << tag
+                         << QString::fromUtf8(line).trimmed();
+    return VS_OK;
+}
+
+void installHooks() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vs_malloc = arenaMalloc;
+        vs_zalloc = arenaZalloc;
+        vs_realloc = arenaRealloc;
+        vs_free = arenaFree;
+        vs_log = logLine;
+    });
+}
+
+// Collects vid.stab's allocations on this thread for its life, then frees what is left.
+class FrameArena {
+  public:
+    FrameArena() { frameArena = &blocks_; }
+    ~FrameArena() {
+        frameArena = nullptr;
+        for (void* p : blocks_)
+            std::free(p);
+    }
+    FrameArena(const FrameArena&) = delete;
+    FrameArena& operator=(const FrameArena&) = delete;
+
+  private:
+    std::unordered_set<void*> blocks_;
+};
+
+// One vid.stab detection state, on one worker thread.
+class VidStab {
+  public:
+    VidStab() = default;
+    VidStab(const VidStab&) = delete;
+    VidStab& operator=(const VidStab&) = delete;
+    ~VidStab() {
+        if (ready_) {
+            vsMotionDetectionCleanup(&detect_);
+            vsTransformDataCleanup(&transform_);
+        }
+    }
+
+    // The move of `frame`'s content against the frame this state read before it, in analysed
+    // pixels; nullopt when vid.stab could not read the picture. A frame it cannot follow (no
+    // field, or no move fitting them) is no move.
+    std::optional<KestMotionDetector::Move> read(const KestVideoFrame& frame) {
+        if (!ready_ && !failed_)
+            setUp(frame.width(), frame.height());
+        if (!ready_ || frame.width() != info_.width || frame.height() != info_.height)
+            return std::nullopt;
+        FrameArena arena;
+        VSFrame picture;
+        vsFrameNull(&picture);
+        // Only read: vid.stab draws into the frame only when asked to show its fields.
+        picture.data[0] = const_cast<uint8_t*>(frame.plane(0));
+        picture.linesize[0] = frame.stride(0);
+        LocalMotions motions;
+        if (vsMotionDetection(&detect_, &motions, &picture) != VS_OK)
+            return std::nullopt;
+        VSTransform t;
+        {
+            std::lock_guard<std::mutex> lock(fitMutex());
+            std::srand(kFitSeed);
+            t = vsMotionsToTransform(&transform_, &motions, nullptr);
+        }
+        vs_vector_del(&motions);
+        KestMotionDetector::Move move;
+        // extra 1: no field to follow, or no move that fits them (a cut): no move.
+        if (t.extra != 1 && std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.alpha)) {
+            // vid.stab's transform takes this frame's points back onto the frame before:
+            // prev = R(-alpha) (cur - c) + c + t. So the content moved by
+            // cur = R(alpha) (prev - c) + c - R(alpha) t.
+            move.turn = t.alpha;
+            move.x = -(std::cos(t.alpha) * t.x - std::sin(t.alpha) * t.y);
+            move.y = -(std::sin(t.alpha) * t.x + std::cos(t.alpha) * t.y);
+        }
+        return move;
+    }
+
+  private:
+    void setUp(int width, int height) {
+        failed_ = true;
+        // vsFrameInfoInit answers non-zero on success (not VS_OK), and wants even sides.
+        if (std::min(width, height) < kMinAnalysedSide || width % 2 || height % 2 ||
+            !vsFrameInfoInit(&info_, width, height, PF_GRAY8))
+            return;
+        VSMotionDetectConfig detectConfig = vsMotionDetectGetDefaultConfig(kModuleName);
+        detectConfig.numThreads = kDetectionThreads;
+        if (vsMotionDetectInit(&detect_, &detectConfig, &info_) != VS_OK) {
+            vsMotionDetectionCleanup(&detect_);
+            return;
+        }
+        const VSTransformConfig transformConfig = vsTransformGetDefaultConfig(kModuleName);
+        vsTransformDataInit(&transform_, &transformConfig, &info_, &info_);
+        ready_ = true;
+        failed_ = false;
+    }
+
+    VSFrameInfo info_{};
+    VSMotionDetect detect_{};
+    VSTransformData transform_{};
+    bool ready_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+// A worker: runs of frames in order, each run led by the frame before it.
+struct KestMotionDetector::Worker {
+    struct Item {
+        KestVideoFramePtr frame;
+        int64_t index;  // in the order given
+        bool measured;  // false: only read, to compare the next frame with
+    };
+    std::deque<Item> queue;  // guarded by Shared::mutex
+    std::thread thread;
+};
+
+KestSize KestMotionDetector::analysisSize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    const double scale = std::min(1.0, double(kAnalysisLongSide) / std::max(width, height));
+    const int w = std::max(2, int(std::lround(width * scale)) & ~1);
+    const int h = std::max(2, int(std::lround(height * scale)) & ~1);
+    return {w, h};
+}
+
+std::unique_ptr<KestFrameSource> KestMotionDetector::openFrames(
+    std::shared_ptr<const KestMediaProbe> probe) {
+    if (!probe)
+        return nullptr;
+    const KestSize size = analysisSize(probe->width(), probe->height());
+    KestFrameSource::Options o;
+    o.format = KestPixelFormat::Yuv420p;
+    o.width = size.width;
+    o.height = size.height;
+    return KestFrameSource::open(std::move(probe), o);
+}
+
+KestMotionDetector::KestMotionDetector(int workers) {
+    installHooks();
+    if (workers <= 0)
+        workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxWorkers);
+    workers_.resize(size_t(std::min(workers, kMaxWorkers)));
+    for (auto& w : workers_) {
+        w = std::make_unique<Worker>();
+        w->thread = std::thread([this, worker = w.get()] { work(*worker); });
+    }
+}
+
+KestMotionDetector::~KestMotionDetector() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        for (auto& w : workers_)
+            w->queue.clear();
+    }
+    changed_.notify_all();
+    for (auto& w : workers_)
+        w->thread.join();
+}
+
+void KestMotionDetector::work(Worker& worker) {
+    VidStab vidstab;
+    for (;;) {
+        Worker::Item item;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || !worker.queue.empty(); });
+            if (worker.queue.empty())
+                return;
+            item = std::move(worker.queue.front());
+            worker.queue.pop_front();
+        }
+        changed_.notify_all();  // room in the queue
+        const std::optional<Move> move = vidstab.read(*item.frame);
+        if (item.measured) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                moves_[size_t(item.index)] = move.value_or(Move{});
+                --pending_;
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+void KestMotionDetector::push(size_t worker, KestVideoFramePtr frame, int64_t index,
+                              bool measured) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Worker& w = *workers_[worker];
+    changed_.wait(lock, [&] { return w.queue.size() < size_t(kRunFrames) + 1; });
+    if (measured)
+        ++pending_;
+    w.queue.push_back({std::move(frame), index, measured});
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void KestMotionDetector::addFrame(KestVideoFramePtr frame) {
+    if (!frame)
+        return;
+    const int64_t i = count_++;
+    if (width_ == 0) {
+        width_ = frame->width();
+        height_ = frame->height();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        moves_.resize(size_t(count_));
+    }
+    // Frame i (i >= 1) is measured against frame i - 1 in run (i - 1) / kRunFrames; a run's
+    // last frame also leads the next run. Runs go to the workers in turn.
+    const size_t n = workers_.size();
+    if (i >= 1)
+        push(size_t((i - 1) / kRunFrames) % n, frame, i, true);
+    if (i % kRunFrames == 0)
+        push(size_t(i / kRunFrames) % n, std::move(frame), i, false);
+}
+
+KestMotionAnalysis KestMotionDetector::take() {
+    std::vector<Move> moves;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return pending_ == 0; });
+        moves = moves_;
+    }
+    KestMotionAnalysis analysis;
+    analysis.frames.reserve(moves.size());
+    double x = 0, y = 0, angle = 0;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (i > 0) {
+            // The place of frame 0's centre, turned with the content, then moved.
+            const Move& m = moves[i];
+            const double c = std::cos(m.turn), s = std::sin(m.turn);
+            const double nx = c * x - s * y + m.x;
+            const double ny = s * x + c * y + m.y;
+            x = nx;
+            y = ny;
+            angle += m.turn;
+        }
+        KestMotionSample sample;
+        if (width_ > 0 && height_ > 0) {
+            sample.dx = x / width_;
+            sample.dy = y / height_;
+        }
+        sample.angle = angle;
+        analysis.frames.push_back(sample);
+    }
+    return analysis;
+}
+
+}  // namespace kest
