@@ -16,6 +16,8 @@ extern "C" {
 #include <vid.stab/libvidstab.h>
 }
 
+#include "Kest/Runtime/KestRuntime.h"
+
 namespace kest {
 namespace {
 
@@ -30,8 +32,9 @@ constexpr int kMinAnalysedSide = 96;
 // the thread's arena below. The detector runs its own workers instead (see the header).
 constexpr int kDetectionThreads = 1;
 
-// Frames of one worker's run: it reads the frame before the run first (to compare the run's
-// first frame with), so a run costs one detection more than it measures.
+// Frames of one worker's run, each measured from the frame before the run (its lead): a run costs
+// one detection more than it measures, and the errors of its frames' moves do not add up along
+// it, only those of the leads along the clip.
 constexpr int64_t kRunFrames = 8;
 constexpr int kMaxWorkers = 8;
 
@@ -121,25 +124,42 @@ class FrameArena {
     std::unordered_set<void*> blocks_;
 };
 
-// One vid.stab detection state, on one worker thread.
+// One vid.stab detection state, on one worker thread: frames are measured against a reference
+// frame it keeps (vid.stab's virtual tripod), not against each one before, so the errors of a
+// run's frames do not add up along it.
 class VidStab {
   public:
     VidStab() = default;
     VidStab(const VidStab&) = delete;
     VidStab& operator=(const VidStab&) = delete;
-    ~VidStab() {
-        if (ready_) {
+    ~VidStab() { release(); }
+
+    // Makes `frame` the reference the next frames are measured against. False when vid.stab
+    // cannot read a picture of its size.
+    bool setReference(const KestVideoFrame& frame) {
+        release();
+        // vsFrameInfoInit answers non-zero on success (not VS_OK), and wants even sides.
+        if (std::min(frame.width(), frame.height()) < kMinAnalysedSide || frame.width() % 2 ||
+            frame.height() % 2 || !vsFrameInfoInit(&info_, frame.width(), frame.height(), PF_GRAY8))
+            return false;
+        VSMotionDetectConfig detectConfig = vsMotionDetectGetDefaultConfig(kModuleName);
+        detectConfig.numThreads = kDetectionThreads;
+        detectConfig.virtualTripod = 1;  // the first frame read stays the one compared with
+        if (vsMotionDetectInit(&detect_, &detectConfig, &info_) != VS_OK) {
             vsMotionDetectionCleanup(&detect_);
-            vsTransformDataCleanup(&transform_);
+            return false;
         }
+        const VSTransformConfig transformConfig = vsTransformGetDefaultConfig(kModuleName);
+        vsTransformDataInit(&transform_, &transformConfig, &info_, &info_);
+        ready_ = true;
+        measure(frame);  // read as the reference: nothing to measure yet
+        return true;
     }
 
-    // The move of `frame`'s content against the frame this state read before it, in analysed
-    // pixels; nullopt when vid.stab could not read the picture. A frame it cannot follow (no
-    // field, or no move fitting them) is no move.
-    std::optional<KestMotionDetector::Move> read(const KestVideoFrame& frame) {
-        if (!ready_ && !failed_)
-            setUp(frame.width(), frame.height());
+    // The move of `frame`'s content from the reference, in analysed pixels; nullopt when
+    // vid.stab cannot follow it there (no field with contrast, no move that fits its fields: a
+    // cut, or a move past its search) or cannot read it.
+    std::optional<KestMotionDetector::Move> measure(const KestVideoFrame& frame) {
         if (!ready_ || frame.width() != info_.width || frame.height() != info_.height)
             return std::nullopt;
         FrameArena arena;
@@ -158,44 +178,41 @@ class VidStab {
             t = vsMotionsToTransform(&transform_, &motions, nullptr);
         }
         vs_vector_del(&motions);
+        // extra 1: no field, or no move that fits them.
+        if (t.extra == 1 || !std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.alpha))
+            return std::nullopt;
+        // vid.stab's transform takes this frame's points back onto the reference:
+        // ref = R(-alpha) (cur - c) + c + t. So the content moved by
+        // cur = R(alpha) (ref - c) + c - R(alpha) t.
         KestMotionDetector::Move move;
-        // extra 1: no field to follow, or no move that fits them (a cut): no move.
-        if (t.extra != 1 && std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.alpha)) {
-            // vid.stab's transform takes this frame's points back onto the frame before:
-            // prev = R(-alpha) (cur - c) + c + t. So the content moved by
-            // cur = R(alpha) (prev - c) + c - R(alpha) t.
-            move.turn = t.alpha;
-            move.x = -(std::cos(t.alpha) * t.x - std::sin(t.alpha) * t.y);
-            move.y = -(std::sin(t.alpha) * t.x + std::cos(t.alpha) * t.y);
-        }
+        move.turn = t.alpha;
+        move.x = -(std::cos(t.alpha) * t.x - std::sin(t.alpha) * t.y);
+        move.y = -(std::sin(t.alpha) * t.x + std::cos(t.alpha) * t.y);
         return move;
     }
 
   private:
-    void setUp(int width, int height) {
-        failed_ = true;
-        // vsFrameInfoInit answers non-zero on success (not VS_OK), and wants even sides.
-        if (std::min(width, height) < kMinAnalysedSide || width % 2 || height % 2 ||
-            !vsFrameInfoInit(&info_, width, height, PF_GRAY8))
-            return;
-        VSMotionDetectConfig detectConfig = vsMotionDetectGetDefaultConfig(kModuleName);
-        detectConfig.numThreads = kDetectionThreads;
-        if (vsMotionDetectInit(&detect_, &detectConfig, &info_) != VS_OK) {
+    void release() {
+        if (ready_) {
             vsMotionDetectionCleanup(&detect_);
-            return;
+            vsTransformDataCleanup(&transform_);
+            ready_ = false;
         }
-        const VSTransformConfig transformConfig = vsTransformGetDefaultConfig(kModuleName);
-        vsTransformDataInit(&transform_, &transformConfig, &info_, &info_);
-        ready_ = true;
-        failed_ = false;
     }
 
     VSFrameInfo info_{};
     VSMotionDetect detect_{};
     VSTransformData transform_{};
     bool ready_ = false;
-    bool failed_ = false;
 };
+
+// `second` after `first`.
+KestMotionDetector::Move then(const KestMotionDetector::Move& first,
+                              const KestMotionDetector::Move& second) {
+    const double c = std::cos(second.turn), s = std::sin(second.turn);
+    return {first.turn + second.turn, c * first.x - s * first.y + second.x,
+            s * first.x + c * first.y + second.y};
+}
 
 }  // namespace
 
@@ -234,7 +251,7 @@ std::unique_ptr<KestFrameSource> KestMotionDetector::openFrames(
 KestMotionDetector::KestMotionDetector(int workers) {
     installHooks();
     if (workers <= 0)
-        workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxWorkers);
+        workers = std::clamp(usableCores() - 1, 1, kMaxWorkers);
     workers_.resize(size_t(std::min(workers, kMaxWorkers)));
     for (auto& w : workers_) {
         w = std::make_unique<Worker>();
@@ -256,6 +273,9 @@ KestMotionDetector::~KestMotionDetector() {
 
 void KestMotionDetector::work(Worker& worker) {
     VidStab vidstab;
+    // Within a run: the reference and its move from the run's lead frame, and the frame before.
+    KestVideoFramePtr reference, previous;
+    Move atReference, atPrevious;
     for (;;) {
         Worker::Item item;
         {
@@ -267,15 +287,30 @@ void KestMotionDetector::work(Worker& worker) {
             worker.queue.pop_front();
         }
         changed_.notify_all();  // room in the queue
-        const std::optional<Move> move = vidstab.read(*item.frame);
-        if (item.measured) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                moves_[size_t(item.index)] = move.value_or(Move{});
-                --pending_;
-            }
-            changed_.notify_all();
+        if (!item.measured) {   // a run's lead frame
+            vidstab.setReference(*item.frame);
+            reference = previous = item.frame;
+            atReference = atPrevious = Move{};
+            continue;
         }
+        std::optional<Move> move = vidstab.measure(*item.frame);
+        // Lost from the reference (a move past vid.stab's search, a cut): measured from the
+        // frame before instead, which then leads the rest of the run.
+        if (!move && previous && previous != reference) {
+            vidstab.setReference(*previous);
+            reference = previous;
+            atReference = atPrevious;
+            move = vidstab.measure(*item.frame);
+        }
+        // Still nothing to follow: no move.
+        atPrevious = move ? then(atReference, *move) : atPrevious;
+        previous = item.frame;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            moves_[size_t(item.index)] = atPrevious;
+            --pending_;
+        }
+        changed_.notify_all();
     }
 }
 
@@ -303,8 +338,8 @@ void KestMotionDetector::addFrame(KestVideoFramePtr frame) {
         std::lock_guard<std::mutex> lock(mutex_);
         moves_.resize(size_t(count_));
     }
-    // Frame i (i >= 1) is measured against frame i - 1 in run (i - 1) / kRunFrames; a run's
-    // last frame also leads the next run. Runs go to the workers in turn.
+    // Frame i (i >= 1) is measured in run (i - 1) / kRunFrames, from that run's lead frame; a
+    // run's last frame also leads the next run. Runs go to the workers in turn.
     const size_t n = workers_.size();
     if (i >= 1)
         push(size_t((i - 1) / kRunFrames) % n, frame, i, true);
@@ -319,26 +354,21 @@ KestMotionAnalysis KestMotionDetector::take() {
         changed_.wait(lock, [&] { return pending_ == 0; });
         moves = moves_;
     }
+    // Each frame's move is from its run's lead frame, whose place is known by then.
+    std::vector<Move> places(moves.size());
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const size_t lead = (i - 1) / size_t(kRunFrames) * size_t(kRunFrames);
+        places[i] = then(places[lead], moves[i]);
+    }
     KestMotionAnalysis analysis;
-    analysis.frames.reserve(moves.size());
-    double x = 0, y = 0, angle = 0;
-    for (size_t i = 0; i < moves.size(); ++i) {
-        if (i > 0) {
-            // The place of frame 0's centre, turned with the content, then moved.
-            const Move& m = moves[i];
-            const double c = std::cos(m.turn), s = std::sin(m.turn);
-            const double nx = c * x - s * y + m.x;
-            const double ny = s * x + c * y + m.y;
-            x = nx;
-            y = ny;
-            angle += m.turn;
-        }
+    analysis.frames.reserve(places.size());
+    for (const Move& p : places) {
         KestMotionSample sample;
         if (width_ > 0 && height_ > 0) {
-            sample.dx = x / width_;
-            sample.dy = y / height_;
+            sample.dx = p.x / width_;
+            sample.dy = p.y / height_;
         }
-        sample.angle = angle;
+        sample.angle = p.turn;
         analysis.frames.push_back(sample);
     }
     return analysis;

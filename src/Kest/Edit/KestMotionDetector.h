@@ -1,19 +1,22 @@
 #pragma once
 
-// Finds the camera path for stabilisation (KestMotionAnalysis.h) with vid.stab: each frame's
-// local motions against the frame before (vsMotionDetection), turned into the frame's shift and
-// turn (vsMotionsToTransform), then composed into positions relative to frame 0.
+// Finds the camera path for stabilisation (KestMotionAnalysis.h) with vid.stab: a frame's local
+// motions against an earlier frame (vsMotionDetection), turned into its shift and turn from that
+// frame (vsMotionsToTransform), then composed into positions relative to frame 0.
 //
 // Frames are fed in source order at analysisSize() of the source: the pre-render and the
 // export's analysis pass both analyse at that size, so the preview and the file are steadied
 // alike. vid.stab matches its fields to the whole pixel of the picture it is given (then fits
-// the frame's move to all of them), and every error of a frame's move stays in the path as
-// jitter that no smoothing removes, so a 1080p picture is analysed whole: a frame's move then
-// comes within about 0.3 pixel and 0.02 degree (at half size, 0.7 pixel: twice the jitter).
+// the frame's move to all of them), and the errors of the moves stay in the path as jitter that
+// no smoothing removes, so a 1080p picture is analysed whole (at half size the jitter doubles).
 //
-// A frame's move depends on it and the frame before alone, so runs of frames are analysed side
-// by side on the detector's workers, each with its own vid.stab state, each run led by the frame
-// before it; the result is the same for any number of workers.
+// The clip is cut into runs of 8 frames, each led by the frame before it. A run's frames are
+// measured from its lead (vid.stab's virtual tripod), so their errors do not add up along the
+// run (chained frame to frame, they add up into a drift that smoothing lets through), only the
+// leads' along the clip. A frame lost from the lead (a move past vid.stab's search) is measured
+// from the frame before, which then leads the rest of the run. Runs go side by side to the
+// detector's workers, each with its own vid.stab state; a run's result depends on its frames
+// alone, so the analysis is the same for any number of workers.
 //
 // A frame vid.stab cannot follow (no field with contrast: a flat picture; or no move that fits
 // its fields: a cut to another scene) counts as no move, so the path never jumps.
@@ -64,8 +67,8 @@ class KestMotionDetector {
     // Waits until every frame given is analysed; the analysis of all of them.
     KestMotionAnalysis take();
 
-    // A frame's content move against the frame before: turned by `turn` (radians, clockwise)
-    // about the centre, then shifted by (x, y) analysed pixels.
+    // A content move between two frames: turned by `turn` (radians, clockwise) about the
+    // centre, then shifted by (x, y) analysed pixels.
     struct Move {
         double turn = 0;
         double x = 0;
@@ -84,7 +87,7 @@ class KestMotionDetector {
 
     std::mutex mutex_;  // guards the workers' queues and what follows
     std::condition_variable changed_;
-    std::vector<Move> moves_;  // index: frame; frame 0 and unread frames: no move
+    std::vector<Move> moves_;  // index: frame; its move from its run's lead (frame 0: none)
     int64_t pending_ = 0;      // measured frames queued or being analysed
     bool stopping_ = false;
 };

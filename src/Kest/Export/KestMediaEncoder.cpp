@@ -1,6 +1,5 @@
 #include "Kest/Export/KestMediaEncoder.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRenderLimits.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Runtime/KestStrings.h"
 
 extern "C" {
@@ -173,14 +173,6 @@ int exportWorkers(int requested, bool effects, int cores, KestSize picture) {
     const int64_t pixels = std::max<int64_t>(1, int64_t(picture.width) * picture.height);
     const int forMemory = int(std::max<int64_t>(1, kExportEffectWorkerPixels / pixels));
     return std::min(std::clamp(cores / 2, kExportConvertWorkers, kExportEffectWorkers), forMemory);
-}
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 KestRational frameRateFromFloat(float fps) {

@@ -83,8 +83,6 @@ inline constexpr int64_t kExportEffectWorkerPixels = int64_t(2) * 1920 * 1080;
 // kExportEffectWorkers, then no more than kExportEffectWorkerPixels allows for pictures of
 // size `picture`, and one at least.
 int exportWorkers(int requested, bool effects, int cores, KestSize picture);
-// The cores this process may run on (its CPU affinity), which may be fewer than the machine's.
-int usableCores();
 
 class KestMediaEncoder final : public KestObject<IKestMediaEncoder> {
   public:

@@ -4,6 +4,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@ extern "C" {
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -330,7 +334,15 @@ bool fullLogRequested(const char* value) {
 
 void applyLogLevel() {
     av_log_set_level(fullLogRequested(std::getenv("ORVANE_FULL_LOG")) ? AV_LOG_VERBOSE
-                                                                       : AV_LOG_WARNING);
+                                                                      : AV_LOG_WARNING);
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace kest

@@ -126,6 +126,9 @@ void resetRuntimeSettingsForTesting();
 // verbose lines (the encoder's option dump among them) show too. The engine's own lines show in
 // either case. The engine sets it whenever it opens media, over the libraries' own default (info).
 void applyLogLevel();
+
+// The cores this process may run on (its CPU affinity), which may be fewer than the machine's.
+int usableCores();
 // Whether a value of ORVANE_FULL_LOG (null when unset) asks for the full log.
 bool fullLogRequested(const char* value);
 }  // namespace kest
