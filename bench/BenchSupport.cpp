@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <condition_variable>
 #include <cstdio>
@@ -50,6 +51,15 @@ double since(Clock::time_point t0) {
 void keepFaster(Run& best, const Run& r) {
     if (!best.ok || (r.ok && r.seconds < best.seconds))
         best = r;
+}
+
+Run bothPasses(const Run& first, const Run& second) {
+    Run both;
+    both.ok = first.ok && second.ok;
+    both.seconds = first.seconds + second.seconds;
+    both.cpuSeconds = first.cpuSeconds + second.cpuSeconds;
+    both.peakKiB = std::max(first.peakKiB, second.peakKiB);
+    return both;
 }
 
 Run inChild(const std::function<bool()>& work) {

@@ -43,6 +43,10 @@ struct ChildReport {
 // Keeps the faster of `best` and `r` in `best`; a failed run only while nothing has succeeded.
 void keepFaster(Run& best, const Run& r);
 
+// Two passes run one after the other as one job: times summed, peak memory the larger pass's, ok
+// when both were.
+Run bothPasses(const Run& first, const Run& second);
+
 // Runs `work` in a child process; seconds is the parent's wall time around it. ok when `work`
 // answered true.
 Run inChild(const std::function<bool()>& work);

@@ -176,13 +176,7 @@ Run exportWithFfmpeg(const std::string& clip, const kest::KestLensTemplate& lens
     const std::vector<std::string> encoder = bench::peerEncoderArgs(picture);
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.push_back(out);
-    const Run encode = bench::runFfmpeg(args);
-    Run both;
-    both.ok = detect.ok && encode.ok;
-    both.seconds = detect.seconds + encode.seconds;
-    both.cpuSeconds = detect.cpuSeconds + encode.cpuSeconds;
-    both.peakKiB = std::max(detect.peakKiB, encode.peakKiB);
-    return both;
+    return bench::bothPasses(detect, bench::runFfmpeg(args));
 }
 
 // Milliseconds per preview picture over `frames` source frames, effects on or off.

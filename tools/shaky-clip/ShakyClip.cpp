@@ -43,7 +43,8 @@ constexpr double kShakeHighHz = 7;
 // x264 settings of the clip: detail kept well above what a motion search needs.
 constexpr const char* kPreset = "faster";
 constexpr const char* kCrf = "16";
-// A fixed number, as x264's output depends on it: the same options make the same file anywhere.
+// A fixed number, as x264's output depends on it: the same options make the same file on any
+// machine with the same x264.
 constexpr int kEncoderThreads = 8;
 
 // The meter.
