@@ -12,11 +12,29 @@ namespace {
 
 class MainQueueState {
   public:
+    // At exit: the jobs left are let go here, outside the lock. Letting one go may end an object
+    // whose thread still queues work (a player holding its engine thread); such work is dropped,
+    // as it would otherwise go into a queue that no longer exists.
+    ~MainQueueState() {
+        std::deque<std::function<void()>> left;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            left.swap(jobs_);
+        }
+        left.clear();
+    }
+
     void push(std::function<void()> fn) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(fn));
+            if (!closed_) {
+                jobs_.push_back(std::move(fn));
+                fn = nullptr;
+            }
         }
+        if (fn)
+            return;  // closed: `fn` goes here, outside the lock (its captures may queue again)
         post();
     }
 
@@ -63,6 +81,7 @@ class MainQueueState {
 
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
+    bool closed_ = false;  // guarded by mutex_: let go at exit
     // Main thread only.
     int holds_ = 0;
     int owed_ = 0;

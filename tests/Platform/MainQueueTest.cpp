@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,4 +78,22 @@ TEST(MainQueue, HeldWorkWaitsForTheLastReleaseAndKeepsItsOrder) {
     MainQueue::release();  // unmatched: nothing happens
     MainQueue::async([&] { log << "d"; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 4; }, kHangGuardMs));
+}
+
+// Work queued while the queue itself is let go at exit (a queued job holds a player whose engine
+// thread still reports, and letting the job go ends that player) is dropped, not left in a queue
+// that no longer exists: under LeakSanitizer the process then exits cleanly.
+TEST(MainQueueDeathTest, WorkQueuedWhileTheQueueIsLetGoAtExitIsDropped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Reporter {
+                ~Reporter() {
+                    MainQueue::async([report = std::make_shared<std::string>(64, 'x')] {});
+                }
+            };
+            MainQueue::async([reporter = std::make_shared<Reporter>()] {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
