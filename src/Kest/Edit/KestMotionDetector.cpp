@@ -134,26 +134,25 @@ class VidStab {
     VidStab& operator=(const VidStab&) = delete;
     ~VidStab() { release(); }
 
-    // Makes `frame` the reference the next frames are measured against. False when vid.stab
-    // cannot read a picture of its size.
-    bool setReference(const KestVideoFrame& frame) {
+    // Makes `frame` the reference the next frames are measured against; when vid.stab cannot
+    // read a picture of its size, nothing is measured until the next reference.
+    void setReference(const KestVideoFrame& frame) {
         release();
         // vsFrameInfoInit answers non-zero on success (not VS_OK), and wants even sides.
         if (std::min(frame.width(), frame.height()) < kMinAnalysedSide || frame.width() % 2 ||
             frame.height() % 2 || !vsFrameInfoInit(&info_, frame.width(), frame.height(), PF_GRAY8))
-            return false;
+            return;
         VSMotionDetectConfig detectConfig = vsMotionDetectGetDefaultConfig(kModuleName);
         detectConfig.numThreads = kDetectionThreads;
         detectConfig.virtualTripod = 1;  // the first frame read stays the one compared with
         if (vsMotionDetectInit(&detect_, &detectConfig, &info_) != VS_OK) {
             vsMotionDetectionCleanup(&detect_);
-            return false;
+            return;
         }
         const VSTransformConfig transformConfig = vsTransformGetDefaultConfig(kModuleName);
         vsTransformDataInit(&transform_, &transformConfig, &info_, &info_);
         ready_ = true;
         measure(frame);  // read as the reference: nothing to measure yet
-        return true;
     }
 
     // The move of `frame`'s content from the reference, in analysed pixels; nullopt when
@@ -223,7 +222,7 @@ struct KestMotionDetector::Worker {
         int64_t index;  // in the order given
         bool measured;  // false: only read, to compare the next frame with
     };
-    std::deque<Item> queue;  // guarded by Shared::mutex
+    std::deque<Item> queue;  // guarded by the detector's mutex_
     std::thread thread;
 };
 

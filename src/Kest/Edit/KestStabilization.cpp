@@ -10,7 +10,7 @@ namespace {
 
 // The smoothing's standard deviation, as a share of the window's half width: the window holds
 // two of them each side. vid.stab's own path smoothing keeps the same window at 1/(2 sqrt 2),
-// which lets about half of a 2 Hz shake through at level 50 (60 fps); at 1/2 a quarter does,
+// which lets about half of a 2 Hz shake through at level 50 (60 fps); at 1/2 under a third does,
 // and the truncated tails stay small (exp(-2) at the window's ends).
 constexpr double kSpread = 0.5;
 
