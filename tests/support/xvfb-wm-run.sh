@@ -28,16 +28,22 @@ read -r -t "$hang_guard" display <"$fifo_dir/display" || { echo "xvfb-wm-run: Xv
 rm -rf "$fifo_dir"
 export DISPLAY=":$display"
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-# Up once it announces itself on the root window (EWMH supporting-WM check).
+# openbox now and then exits at once while another X server of the test run starts beside it
+# (seen on two busy cores): it is started again, a few times, before the run counts as failed.
 deadline=$((SECONDS + hang_guard))
-while ((SECONDS < deadline)); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    break
-  fi
-  kill -0 "$wm_pid" 2>/dev/null || { echo "xvfb-wm-run: openbox exited" >&2; exit 1; }
-  sleep 0.05
+for attempt in 1 2 3 4 5; do
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  # Up once it announces itself on the root window (EWMH supporting-WM check).
+  while ((SECONDS < deadline)); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      break 2
+    fi
+    kill -0 "$wm_pid" 2>/dev/null || { wm_pid=""; break; }
+    sleep 0.05
+  done
+  [ -z "$wm_pid" ] || break
+  echo "xvfb-wm-run: openbox exited (start $attempt)" >&2
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
   { echo "xvfb-wm-run: openbox did not take the screen" >&2; exit 1; }
