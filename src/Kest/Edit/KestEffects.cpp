@@ -152,6 +152,10 @@ struct KestEffects::Impl {
     std::shared_ptr<const KestLut3D> lut;
     std::string lutPath;
     std::shared_ptr<const KestMotionAnalysis> motion;
+    // The stabilisation's plan for `planMotion` at its level: made again only when the analysis
+    // or the level changes (copies share it).
+    std::shared_ptr<const KestMotionAnalysis> planMotion;
+    std::shared_ptr<const KestStabilizationPlan> plan;
 
     FilterGraphPtr graph;
     AVFilterContext* source = nullptr;  // owned by graph
@@ -197,7 +201,8 @@ struct KestEffects::Impl {
     FramePtr runGraph(const KestVideoFramePtr& frame);
     void dropGraph(int err);
     // The warped picture of source frame `frame`, written into `out` (same size as `in`).
-    void stabilize(const KestPicture& in, KestPicture& out, int64_t frame) const;
+    void stabilize(const KestPicture& in, KestPicture& out, int64_t frame);
+    const KestStabilizationPlan& stabilizationPlan();
 };
 
 std::string KestEffects::Impl::describe(int width, int height, bool yuv) const {
@@ -406,10 +411,17 @@ FramePtr KestEffects::Impl::runGraph(const KestVideoFramePtr& frame) {
     return out;
 }
 
-void KestEffects::Impl::stabilize(const KestPicture& src, KestPicture& picture,
-                                  int64_t frame) const {
-    const KestStabilization k =
-        stabilizationFor(*motion, frame, repair.stabilizationLevel, src.width, src.height);
+const KestStabilizationPlan& KestEffects::Impl::stabilizationPlan() {
+    if (!plan || planMotion != motion ||
+        plan->level() != std::clamp(repair.stabilizationLevel, 0, 100)) {
+        plan = std::make_shared<const KestStabilizationPlan>(*motion, repair.stabilizationLevel);
+        planMotion = motion;
+    }
+    return *plan;
+}
+
+void KestEffects::Impl::stabilize(const KestPicture& src, KestPicture& picture, int64_t frame) {
+    const KestStabilization k = stabilizationPlan().at(frame, src.width, src.height);
     const double zoom = k.zoom, ca = k.angle;
     const int W = src.width, H = src.height;
     const double cx = W / 2.0, cy = H / 2.0;
@@ -491,6 +503,8 @@ std::unique_ptr<KestEffects> KestEffects::sameSettings() const {
     to.lut = d->lut;
     to.lutPath = d->lutPath;
     to.motion = d->motion;
+    to.planMotion = d->planMotion;
+    to.plan = d->plan;
     to.rowThreads = d->rowThreads;
     return copy;
 }

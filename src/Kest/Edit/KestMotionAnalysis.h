@@ -19,6 +19,13 @@ struct KestMotionSample {
 
 struct KestMotionAnalysis {
     std::vector<KestMotionSample> frames;  // index: source frame
+    // The analysed picture (its proportions, and the pixels the stabilisation's zoom is worked
+    // out in); 0: unknown, taken as 1920 x 1080.
+    int width = 0;
+    int height = 0;
+    // The source's frames per second (its average where the rate varies): the smoothing window
+    // is set in seconds. 0: unknown, taken as 60.
+    double framesPerSecond = 0;
 
     bool covers(int64_t frame) const {
         return frame >= 0 && frame < static_cast<int64_t>(frames.size());

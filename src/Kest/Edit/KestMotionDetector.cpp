@@ -190,6 +190,9 @@ class VidStab {
         return move;
     }
 
+    // How far vid.stab searches around a field for its match, in pixels (0 before a reference).
+    int searchRange() const { return ready_ ? detect_.fieldscoarse.maxShift : 0; }
+
   private:
     void release() {
         if (ready_) {
@@ -272,9 +275,15 @@ KestMotionDetector::~KestMotionDetector() {
 
 void KestMotionDetector::work(Worker& worker) {
     VidStab vidstab;
-    // Within a run: the reference and its move from the run's lead frame, and the frame before.
+    // Within a run: the reference and its move from the run's lead frame, the frame before and
+    // its move, and the move of the one before that.
     KestVideoFramePtr reference, previous;
-    Move atReference, atPrevious;
+    Move atReference, atPrevious, beforePrevious;
+    auto lead = [&](const KestVideoFramePtr& frame, const Move& at) {
+        vidstab.setReference(*frame);
+        reference = frame;
+        atReference = at;
+    };
     for (;;) {
         Worker::Item item;
         {
@@ -287,21 +296,29 @@ void KestMotionDetector::work(Worker& worker) {
         }
         changed_.notify_all();  // room in the queue
         if (!item.measured) {   // a run's lead frame
-            vidstab.setReference(*item.frame);
-            reference = previous = item.frame;
-            atReference = atPrevious = Move{};
+            lead(item.frame, Move{});
+            previous = item.frame;
+            atPrevious = beforePrevious = Move{};
             continue;
         }
+        // A frame that the pace so far would carry past half of vid.stab's search from the
+        // reference is measured from the frame before, which then leads the rest of the run:
+        // near the search's edge vid.stab can take a like field one pattern further for the
+        // match (a lattice, a fence), and a move past it is lost or mistaken.
+        const double expectX = atPrevious.x - atReference.x + (atPrevious.x - beforePrevious.x);
+        const double expectY = atPrevious.y - atReference.y + (atPrevious.y - beforePrevious.y);
+        const double half = vidstab.searchRange() / 2.0;
+        if (previous != reference && (std::abs(expectX) > half || std::abs(expectY) > half))
+            lead(previous, atPrevious);
         std::optional<Move> move = vidstab.measure(*item.frame);
         // Lost from the reference (a move past vid.stab's search, a cut): measured from the
         // frame before instead, which then leads the rest of the run.
-        if (!move && previous && previous != reference) {
-            vidstab.setReference(*previous);
-            reference = previous;
-            atReference = atPrevious;
+        if (!move && previous != reference) {
+            lead(previous, atPrevious);
             move = vidstab.measure(*item.frame);
         }
         // Still nothing to follow: no move.
+        beforePrevious = atPrevious;
         atPrevious = move ? then(atReference, *move) : atPrevious;
         previous = item.frame;
         {
@@ -360,6 +377,8 @@ KestMotionAnalysis KestMotionDetector::take() {
         places[i] = then(places[lead], moves[i]);
     }
     KestMotionAnalysis analysis;
+    analysis.width = width_;
+    analysis.height = height_;
     analysis.frames.reserve(places.size());
     for (const Move& p : places) {
         KestMotionSample sample;

@@ -63,7 +63,8 @@ class KestMotionDetector {
     // clip goes at the analysis's pace.
     void addFrame(KestVideoFramePtr frame);
 
-    // Waits until every frame given is analysed; the analysis of all of them.
+    // Waits until every frame given is analysed; the analysis of all of them, at the frames'
+    // size (the caller sets the source's rate).
     KestMotionAnalysis take();
 
     // A content move between two frames: turned by `turn` (radians, clockwise) about the

@@ -406,7 +406,9 @@ class KestMediaEncoder::Job {
                 report(KestEncoderCallback_Progress, progress, 0);
             }
         }
-        auto analysis = std::make_shared<const KestMotionAnalysis>(detector.take());
+        KestMotionAnalysis taken = detector.take();
+        taken.framesPerSecond = state_->probe().frameRate().toDouble();
+        auto analysis = std::make_shared<const KestMotionAnalysis>(std::move(taken));
         // Read by the workers after the first picture reaches them.
         effects_.motion = analysis;
         startEffects_->setMotionAnalysis(analysis);

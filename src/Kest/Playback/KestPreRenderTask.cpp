@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Kest/Edit/KestMotionDetector.h"
@@ -126,7 +127,10 @@ struct KestPreRenderTask::Core {
             }
         }
 
-        KestMotionDetector motion;
+        // Its workers start only when an analysis is wanted.
+        std::optional<KestMotionDetector> motion;
+        if (wantAnalysis)
+            motion.emplace();
         uint32_t reported = 0;
         report(TaskState_Progress, 0);
         for (int64_t i = 0; (source || analysisSource) && i < frames; ++i) {
@@ -147,7 +151,7 @@ struct KestPreRenderTask::Core {
                 KestVideoFramePtr analysed = analysisSource ? analysisSource->frameAt(i) : frame;
                 if (!analysed)
                     return fail(writer, path, TaskFailure_Read);
-                motion.addFrame(std::move(analysed));
+                motion->addFrame(std::move(analysed));
             }
             const uint32_t percent = uint32_t((i + 1) * 100 / frames);
             if (percent != reported && percent < 100) {
@@ -170,7 +174,9 @@ struct KestPreRenderTask::Core {
             refusedSize = size;
         }
         if (wantAnalysis) {
-            auto analysis = std::make_shared<const KestMotionAnalysis>(motion.take());
+            KestMotionAnalysis taken = motion->take();
+            taken.framesPerSecond = state->probe().frameRate().toDouble();
+            auto analysis = std::make_shared<const KestMotionAnalysis>(std::move(taken));
             state->editEffects([&](KestEffectSettings& e) {
                 e.motion = analysis;
                 return 0;

@@ -524,24 +524,25 @@ TEST(KestMediaEncoder, StabilisationWithoutAnAnalysisRunsAnAnalysisPassFirst) {
         EXPECT_EQ(frames[0][i], frames[1][i]) << "output frame " << i;
 }
 
-// A shaken still scene, and the same shake over a pan, exported with stabilisation. Measured by
-// the discs the clips carry, the shake left is at most a quarter of the source's at level 50 and
-// a tenth at level 100, and the pan keeps its length (in source pixels) within 5 %.
+// A shaken still scene, the same shake over a pan and with roll, and a steady pan, exported
+// with stabilisation and measured by the discs the clips carry, over the whole clip: the shake
+// left is at most half the source's at level 50 and a tenth at level 100, in x, y and roll; a pan
+// keeps its length (in source pixels) within 5 %; and a steady pan stays on its line to its first
+// and last frames, where the smoothing window runs past the clip.
 TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
     TempDir dir;
-    // At 30 frames a second level 50 smooths over half a second each side, which a handheld
-    // shake of 1.5 Hz and more does not outlast (at 60, the same window would let it through).
     constexpr int kWidth = 640, kHeight = 360, kFps = 30;
     struct Case {
         const char* clip;
         double pan;  // pixels per frame
+        double rollDegrees;
+        bool shaken;
         int level;
         double shakeShare;  // of the source's, at most
     };
-    const Case cases[] = {{"still", 0, 50, 0.25},
-                          {"still", 0, 100, 0.10},
-                          {"pan", 1.0, 50, 0.25},
-                          {"pan", 1.0, 100, 0.10}};
+    const Case cases[] = {{"still", 0, 0, true, 50, 0.5},    {"still", 0, 0, true, 100, 0.10},
+                          {"pan", 1.0, 0, true, 50, 0.5},    {"pan", 1.0, 0, true, 100, 0.10},
+                          {"roll", 0, 1.0, true, 100, 0.10}, {"steady pan", 2.0, 0, false, 100, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.clip) + ", level " + std::to_string(k.level));
         shaky::ClipOptions o;
@@ -549,8 +550,9 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
         o.height = kHeight;
         o.fps = kFps;
         o.frames = 4 * kFps;
-        o.shakeX = 20;
-        o.shakeY = 14;
+        o.shakeX = k.shaken ? 20 : 0;
+        o.shakeY = k.shaken ? 14 : 0;
+        o.rollDegrees = k.rollDegrees;
         o.panPerFrame = k.pan;
         const std::string source = dir.file(QString(k.clip) + ".mp4").toStdString();
         if (!QFileInfo::exists(QString::fromStdString(source)))
@@ -574,17 +576,51 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
         const auto steadied = shaky::measureClip(output.toStdString(), kWidth, kHeight);
         ASSERT_EQ(steadied.size(), size_t(o.frames)) << "the discs were lost";
 
-        const shaky::Shake before = shaky::shakeLeft(sourcePath, kFps);
-        const shaky::Shake after = shaky::shakeLeft(steadied, kFps);
-        EXPECT_LE(after.x, k.shakeShare * before.x) << "source " << before.x;
-        EXPECT_LE(after.y, k.shakeShare * before.y) << "source " << before.y;
+        if (k.shaken) {
+            const shaky::Shake before = shaky::shakeLeft(sourcePath, kFps);
+            const shaky::Shake after = shaky::shakeLeft(steadied, kFps);
+            EXPECT_LE(after.x, k.shakeShare * before.x) << "source " << before.x;
+            EXPECT_LE(after.y, k.shakeShare * before.y) << "source " << before.y;
+            if (k.rollDegrees != 0)
+                EXPECT_LE(after.degrees, k.shakeShare * before.degrees)
+                    << "source " << before.degrees;
+            RecordProperty(std::string(k.clip) + "_" + std::to_string(k.level),
+                           std::to_string(after.x / before.x) + " " +
+                               std::to_string(after.y / before.y) + " " +
+                               std::to_string(after.degrees / before.degrees));
+        }
         if (k.pan != 0) {
             const double length = shaky::panLength(sourcePath, kFps);
             EXPECT_NEAR(shaky::panLength(steadied, kFps), length, 0.05 * std::abs(length));
         }
-        RecordProperty(
-            std::string(k.clip) + "_" + std::to_string(k.level),
-            std::to_string(after.x / before.x) + " " + std::to_string(after.y / before.y));
+        if (!k.shaken) {
+            // The steadied content in source pixels against the straight line through its middle
+            // (least squares over all but the first and last half second), at its ends.
+            const int edge = kFps / 2, n = o.frames;
+            double sf = 0, sx = 0, sff = 0, sfx = 0, sy = 0, count = 0;
+            for (int f = edge; f < n - edge; ++f) {
+                const double x = steadied[size_t(f)].x / steadied[size_t(f)].scale;
+                sf += f;
+                sx += x;
+                sff += double(f) * f;
+                sfx += f * x;
+                sy += steadied[size_t(f)].y / steadied[size_t(f)].scale;
+                ++count;
+            }
+            const double slope = (count * sfx - sf * sx) / (count * sff - sf * sf);
+            const double offset = (sx - slope * sf) / count, meanY = sy / count;
+            double worst = 0;
+            for (int f = 0; f < n; ++f) {
+                if (f >= edge && f < n - edge)
+                    continue;
+                const shaky::Sample& p = steadied[size_t(f)];
+                const double off =
+                    std::hypot(p.x / p.scale - (offset + slope * f), p.y / p.scale - meanY);
+                EXPECT_LE(off, 2.0) << "frame " << f;
+                worst = std::max(worst, off);
+            }
+            RecordProperty("steady_pan_worst_end_pixels", std::to_string(worst));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Kest/Edit/KestMotionAnalysis.h"
+#include "Kest/Edit/KestMotionDetector.h"
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Edit/KestStabilization.h"
 #include "Kest/KestFixtures.h"
@@ -217,6 +218,13 @@ TEST(KestPreRenderTask, AnalysesMotionWhenStabilisationIsOn) {
     auto motion = c.state->effects().motion;
     ASSERT_TRUE(motion);
     EXPECT_EQ(motion->frames.size(), 40u);
+    // The window is set in seconds of the source: the analysis carries its rate and its size.
+    EXPECT_DOUBLE_EQ(motion->framesPerSecond, c.state->probe().frameRate().toDouble());
+    EXPECT_GT(motion->framesPerSecond, 0);
+    const KestSize at =
+        kest::KestMotionDetector::analysisSize(c.state->probe().width(), c.state->probe().height());
+    EXPECT_EQ(motion->width, at.width);
+    EXPECT_EQ(motion->height, at.height);
 }
 
 // The stored analysis of `c` after a pre-render with stabilisation on (the copy small, so the
@@ -274,8 +282,8 @@ TEST(KestPreRenderTask, TheMotionAnalysisFollowsTheCameraToAPixelOf1080p) {
     RecordProperty("worst_degrees", std::to_string(worstDegrees));
 }
 
-// Frames with nothing to follow move nothing. A flat clip's path stays at rest, so its
-// correction is the level's zoom alone; a cut to another scene adds no step to the path.
+// Frames with nothing to follow move nothing. A flat clip's path stays at rest, so it is neither
+// moved nor magnified; a cut to another scene adds no step to the path.
 TEST(KestPreRenderTask, FramesWithNothingToFollowMoveNothing) {
     TempDir dir;
     struct Case {
@@ -307,8 +315,7 @@ TEST(KestPreRenderTask, FramesWithNothingToFollowMoveNothing) {
                 for (int level : {50, 100}) {
                     const kest::KestStabilization s =
                         kest::stabilizationFor(*motion, int64_t(f), level, o.width, o.height);
-                    EXPECT_TRUE(s.angle == 0 && s.shiftX == 0 && s.shiftY == 0);
-                    EXPECT_DOUBLE_EQ(s.zoom, 1 / (1 - 2 * 0.10 * level / 100));
+                    EXPECT_TRUE(s.isIdentity()) << "level " << level;
                 }
             }
         } else {
