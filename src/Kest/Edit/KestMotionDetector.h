@@ -13,8 +13,10 @@
 // The clip is cut into runs of 8 frames, each led by the frame before it. A run's frames are
 // measured from its lead (vid.stab's virtual tripod), so their errors do not add up along the
 // run (chained frame to frame, they add up into a drift that smoothing lets through), only the
-// leads' along the clip. A frame lost from the lead (a move past vid.stab's search) is measured
-// from the frame before, which then leads the rest of the run. Runs go side by side to the
+// leads' along the clip. A frame that the pace so far would carry past half of vid.stab's search
+// from the reference (a fast pan: near the search's edge vid.stab loses the frame, or takes a
+// repeating pattern one period off), or that is lost from it, is measured from the frame before,
+// which then leads the rest of the run. Runs go side by side to the
 // detector's workers, each with its own vid.stab state; a run's result depends on its frames
 // alone, so the analysis is the same for any number of workers.
 //
