@@ -6,6 +6,8 @@
 // synchronously on the caller's thread, with no sender and a QVariant int object:
 //   will-change 0 / changed 1: the picture (edit parameters, render mode);
 //   will-change 1 / changed 0: the structure (marks and freezes and their values).
+// A motion analysis that the engine stored for the stabilisation (the pre-render's or an
+// export's) posts changed 1 alone, from the main queue: the change has already happened.
 // A render-size change and the clip's creation post nothing.
 inline constexpr const char* NRTimelineEditParamWillChangeNotification =
     "NRTimelineEditParamWillChangeNotification";

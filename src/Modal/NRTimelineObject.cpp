@@ -10,8 +10,10 @@
 #include "Modal/KestCommonObjectFactory.h"
 #include "Modal/KestPropComPtr.h"
 #include "Modal/NRMediaFileInfoKeys.h"
+#include "Modal/NRTimelineNotifications.h"
 #include "Modal/OV3DLUTFileManager.h"
 #include "Modal/StringPrivate.h"
+#include "Platform/MainQueue.h"
 
 namespace {
 
@@ -186,13 +188,29 @@ NRTimelineObject::NRTimelineObject(Private, QString path, KestComPtr<IKestTimeli
     }
     if (const auto cubeLUT = cubeLUTPointer())
         cubeLUT->SetEnable(true);
+    // The pre-render and an export find the camera's path on their own threads; the paused
+    // preview shows the steadied picture only once it is told to draw again.
+    if (const auto repair = repairPointer())
+        repair->SetMotionAnalysisCallback(&NRTimelineObject::motionAnalysisStored, this);
 }
 
 NRTimelineObject::~NRTimelineObject() {
+    // Returns once no report is being made: none reaches this clip afterwards.
+    if (const auto repair = repairPointer())
+        repair->SetMotionAnalysisCallback(nullptr, nullptr);
     // Wrappers go first; each holds its own reference, so one kept elsewhere stays usable.
     arrMarkDownObj_.clear();
     arrFreezeObj_.clear();
     // pointer_ gives the timeline back here, closing the file once no one else holds it.
+}
+
+void NRTimelineObject::motionAnalysisStored(void* context) {
+    const auto* self = static_cast<const NRTimelineObject*>(context);
+    // The steadied picture is a change of the picture, as a level change is.
+    MainQueue::async([alive = std::weak_ptr<const bool>(self->alive_)] {
+        if (!alive.expired())
+            postTimelineEditParamChanged(1);
+    });
 }
 
 QString NRTimelineObject::fileName() const {

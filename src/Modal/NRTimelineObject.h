@@ -162,6 +162,8 @@ class NRTimelineObject : public NRMediaObject {
     void updateFocusObjectByFrameIndex(int32_t frameIndex);
 
   private:
+    // The engine's report that it stored a motion analysis (engine thread).
+    static void motionAnalysisStored(void* context);
     void applyEditParam(const QString& key, const QVariant& value);
     QVariant readEditParam(const QString& key) const;
     void rebuildMarkInfoList();
@@ -171,4 +173,6 @@ class NRTimelineObject : public NRMediaObject {
     std::vector<std::shared_ptr<NRMarkInfoObject>> arrMarkDownObj_;
     std::vector<std::shared_ptr<NRFreezeObject>> arrFreezeObj_;
     bool enabledChangeRenderSize_ = true;
+    // Expires with the clip, so that a report still queued for the main thread then posts nothing.
+    const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

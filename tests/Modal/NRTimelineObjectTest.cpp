@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -330,4 +331,25 @@ TEST_F(ClipTest, PostsTheNumbersOfTheNotificationTable) {
         row.run();
         EXPECT_EQ(notes.posted(), row.posted) << row.operation;
     }
+}
+
+// The engine reports a stored motion analysis on its own thread: the clip posts "changed 1" from
+// the main queue, as a level change does, and nothing once it has gone.
+TEST_F(ClipTest, AStoredMotionAnalysisPostsAPictureChangeFromTheMainQueue) {
+    FakeKestRepair& repair = *timeline->repair;
+    ASSERT_TRUE(repair.analysisCallback);
+    const auto reportFromEngineThread = [&] {
+        std::thread([&] { repair.analysisCallback(repair.analysisContext); }).join();
+    };
+    reportFromEngineThread();
+    EXPECT_TRUE(notes.posted().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes.posted(), Lines{"changed 1"});
+
+    notes.clear();
+    reportFromEngineThread();  // still queued when the clip goes
+    clip.reset();
+    EXPECT_EQ(repair.analysisCallback, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notes.posted().empty());
 }

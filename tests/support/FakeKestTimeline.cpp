@@ -422,6 +422,13 @@ HRESULT FakeKestRepair::SetDefogLevel(int32_t level) {
     return S_OK;
 }
 
+HRESULT FakeKestRepair::SetMotionAnalysisCallback(KestMotionAnalysisCallback callback,
+                                                  void* context) {
+    analysisCallback = callback;
+    analysisContext = context;
+    return S_OK;
+}
+
 FakeKestCubeLUT::FakeKestCubeLUT(FakeKestLogPtr log) : log(orNew(std::move(log))) {}
 
 HRESULT FakeKestCubeLUT::GetEnable(bool* out) {

@@ -180,6 +180,8 @@ class FakeKestRepair : public FakeKestObject<IKestRepair> {
     HRESULT SetDenoiseLevel(int32_t level) override;
     HRESULT GetDefogLevel(int32_t* level) override;
     HRESULT SetDefogLevel(int32_t level) override;
+    // Kept, not logged: the engine's analysis passes are what call it.
+    HRESULT SetMotionAnalysisCallback(KestMotionAnalysisCallback callback, void* context) override;
 
     bool stages[4] = {false, false, false, false};
     std::wstring lensProfile;
@@ -189,6 +191,8 @@ class FakeKestRepair : public FakeKestObject<IKestRepair> {
     int32_t denoiseLevel = 0;
     int32_t defogLevel = 0;
     bool failGets = false;
+    KestMotionAnalysisCallback analysisCallback = nullptr;
+    void* analysisContext = nullptr;
 
     const FakeKestLogPtr log;
 };

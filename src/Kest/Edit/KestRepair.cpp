@@ -99,4 +99,9 @@ HRESULT KestRepair::SetDefogLevel(int32_t level) {
     return setLevel(&KestRepairValues::defogLevel, level);
 }
 
+HRESULT KestRepair::SetMotionAnalysisCallback(KestMotionAnalysisCallback callback, void* context) {
+    state_->setAnalysisCallback(callback, context);
+    return S_OK;
+}
+
 }  // namespace kest

@@ -4,7 +4,7 @@
 // settings (KestEffects.h gives what they do). The lens "profile" is the full path of a lens
 // template (KestLensTemplate.h); one that cannot be read is kept and corrects nothing.
 // Defaults: every stage off; levels lens 100, stabilisation 50, denoise 50, defog 50. Defog is
-// kept and read back but changes no picture. Main thread.
+// kept and read back but changes no picture. Main thread; SetMotionAnalysisCallback any thread.
 
 #include <memory>
 #include <string>
@@ -29,6 +29,7 @@ class KestRepair final : public KestObject<IKestRepair> {
     HRESULT SetDenoiseLevel(int32_t level) override;
     HRESULT GetDefogLevel(int32_t* level) override;
     HRESULT SetDefogLevel(int32_t level) override;
+    HRESULT SetMotionAnalysisCallback(KestMotionAnalysisCallback callback, void* context) override;
 
   private:
     HRESULT getLevel(int KestRepairValues::*field, int32_t* level) const;

@@ -77,4 +77,18 @@ void KestTimelineState::setPreviewCopy(std::shared_ptr<const KestPreviewCopy> co
     previewCopy_ = std::move(copy);
 }
 
+void KestTimelineState::setAnalysisCallback(AnalysisCallback callback, void* context) {
+    analysisCallback_.set(callback, context);
+}
+
+KestTimelineState::AnalysisWatch::~AnalysisWatch() {
+    bool stored = false;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex_);
+        stored = state.effects_.motion && state.effects_.motion != before;
+    }
+    if (stored)
+        state.analysisCallback_.call();
+}
+
 }  // namespace kest

@@ -5,9 +5,11 @@
 // repair, light room, LUT stage, task) and the renderers of the player, the encoder and the
 // pre-render, so that any of them stays valid on its own.
 //
-// Threads: every public method locks; changes come from the main thread, snapshots are taken by
-// engine threads. Each change that alters the rendered picture or timing bumps generation(), so
-// a renderer can tell that its snapshot is stale.
+// Threads: every public method locks; changes come from the main thread (but the motion
+// analysis, stored by the pre-render's and the export's threads), snapshots are taken by engine
+// threads. Each change that alters the rendered picture or timing bumps generation(), so a
+// renderer can tell that its snapshot is stale; a paused player learns of it only when told to
+// draw again, which the analysis callback below makes possible.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "Kest/Edit/KestPreviewCopy.h"
 #include "Kest/Edit/KestTimeMap.h"
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Runtime/KestCallbackSlot.h"
 #include "Kest/Runtime/KestUnknown.h"
 
 namespace kest {
@@ -72,13 +75,23 @@ class KestTimelineState {
 
     // Effect values.
     KestEffectSettings effects() const;
+    // An edit that stores another motion analysis calls the analysis callback once the lock is
+    // let go, on the editing thread.
     template <class F>
     auto editEffects(F&& f) {
+        AnalysisWatch watch(*this);  // outlives the lock, so the callback runs without it
         std::lock_guard<std::mutex> lock(mutex_);
         ++generation_;
         ++effectsGeneration_;
+        watch.before = effects_.motion;
         return f(effects_);
     }
+
+    // Called with its context, on the thread that stored it, each time another motion analysis
+    // is stored: the pictures drawn from then on are steadied by it. One callback per timeline;
+    // null clears it. Any thread; returns once no call is in progress on another thread.
+    using AnalysisCallback = void (*)(void* context);
+    void setAnalysisCallback(AnalysisCallback callback, void* context);
 
     // Bumped by every change of the time map, the effects or the render size.
     uint64_t generation() const;
@@ -91,6 +104,15 @@ class KestTimelineState {
     void setPreviewCopy(std::shared_ptr<const KestPreviewCopy> copy);
 
   private:
+    // Compares the analysis before an edit with the one after it, when the edit has let go of
+    // the lock.
+    struct AnalysisWatch {
+        explicit AnalysisWatch(KestTimelineState& state) : state(state) {}
+        ~AnalysisWatch();
+        KestTimelineState& state;
+        std::shared_ptr<const KestMotionAnalysis> before;
+    };
+
     std::shared_ptr<const KestMediaProbe> probe_;
     mutable std::mutex mutex_;
     KestSize renderSize_;
@@ -100,6 +122,7 @@ class KestTimelineState {
     uint64_t generation_ = 1;
     uint64_t effectsGeneration_ = 1;
     std::shared_ptr<const KestPreviewCopy> previewCopy_;
+    KestCallbackSlot<AnalysisCallback> analysisCallback_;
 };
 
 }  // namespace kest

@@ -11,10 +11,10 @@
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Playback/KestAudioOutput.h"
-#include "Kest/Playback/KestCallbackSlot.h"
 #include "Kest/Playback/KestFrameHandOff.h"
 #include "Kest/Playback/KestPlayerViewMgr.h"
 #include "Kest/Playback/KestRenderer.h"
+#include "Kest/Runtime/KestCallbackSlot.h"
 
 namespace kest {
 namespace {

@@ -1,4 +1,4 @@
-#include "Kest/Playback/KestCallbackSlot.h"
+#include "Kest/Runtime/KestCallbackSlot.h"
 
 #include <gtest/gtest.h>
 
