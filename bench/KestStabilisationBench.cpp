@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -42,6 +41,7 @@
 #include "Kest/Runtime/IKestRepair.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "ShakyClip.h"
 
 namespace {
@@ -294,7 +294,8 @@ void aims(const Pairing& p, const ClipCase& c, const Measure& source, const Meas
                     peerZoom, ourZoom / peerZoom,
                     ourZoom <= kZoomTolerance * peerZoom ? "met" : "missed");
     } else {
-        // No aim here: the peer's zoom ignores the turn, ours hides it too.
+        // No aim here: ours also hides the corners the turn's correction uncovers, so what the
+        // turn adds is reported instead.
         const double unturned = oursRun.figures[kOurZoomUnturned];
         std::printf(
             "    zoom             ours %.4f, peer %.4f, ours/peer %.4f; without the turn ours "
@@ -353,9 +354,9 @@ bool clipCase(const ClipCase& c, const std::string& work, int seconds, int round
     }
     std::printf(
         "\nclip \"%s\": %dx%d, %d frames at %d fps; shake +-%.0f x +-%.0f px, pan %.0f px, roll "
-        "+-%.1f deg; x264 preset %s, %.0f Mbit/s; %u cores\n",
+        "+-%.1f deg; x264 preset %s, %.0f Mbit/s; %d cores usable\n",
         c.name, o.width, o.height, o.frames, o.fps, o.shakeX, o.shakeY, c.panPixels, c.rollDegrees,
-        kest::kKestX264Preset, c.picture.videoBitrate / 1e6, std::thread::hardware_concurrency());
+        kest::kKestX264Preset, c.picture.videoBitrate / 1e6, kest::usableCores());
 
     std::vector<Pairing> pairings;
     for (const int level : kLevels)
