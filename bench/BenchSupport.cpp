@@ -99,11 +99,12 @@ Run timedInChild(const std::function<ChildReport()>& work) {
     if (got && report.seconds >= 0)
         r.seconds = report.seconds;
     r.count = report.count;
+    std::copy(std::begin(report.figures), std::end(report.figures), std::begin(r.figures));
     r.ok = r.ok && got;
     return r;
 }
 
-Run runProgram(const std::vector<std::string>& argv) {
+Run runProgram(const std::vector<std::string>& argv, const std::string& errorFile) {
     if (argv.empty())
         return {};
     // Everything the child needs is made before the fork: between fork and exec only calls that
@@ -121,6 +122,12 @@ Run runProgram(const std::vector<std::string>& argv) {
         const int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0)
             dup2(devNull, STDOUT_FILENO);
+        if (!errorFile.empty()) {
+            const int errors = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (errors < 0)
+                _exit(126);
+            dup2(errors, STDERR_FILENO);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }

@@ -27,17 +27,19 @@ double since(Clock::time_point t0);
 
 // One side's run in a child process.
 struct Run {
-    double seconds = 0;     // wall time of the work (the child's own figure when it reports one)
-    long peakKiB = 0;       // peak resident set of the child (ru_maxrss)
-    double cpuSeconds = 0;  // user + system time of the child
-    int count = 0;          // what the child reported counting (the benchmark says what)
-    bool ok = false;        // the child ran and exited with 0
+    double seconds = 0;      // wall time of the work (the child's own figure when it reports one)
+    long peakKiB = 0;        // peak resident set of the child (ru_maxrss)
+    double cpuSeconds = 0;   // user + system time of the child
+    int count = 0;           // what the child reported counting (the benchmark says what)
+    double figures[2] = {};  // what the child measured besides (the benchmark says what)
+    bool ok = false;         // the child ran and exited with 0
 };
 
 // What a child that times itself reports: seconds < 0 means the work failed.
 struct ChildReport {
     double seconds = -1;
     int count = 0;
+    double figures[2] = {};
 };
 
 // Keeps the faster of `best` and `r` in `best`; a failed run only while nothing has succeeded.
@@ -55,8 +57,9 @@ Run inChild(const std::function<bool()>& work);
 // is the child's figure, or the parent's wall time when the child failed.
 Run timedInChild(const std::function<ChildReport()>& work);
 
-// Runs a program (looked up on the PATH) to its end, its standard output discarded.
-Run runProgram(const std::vector<std::string>& argv);
+// Runs a program (looked up on the PATH) to its end, its standard output discarded; its standard
+// error goes to the file `errorFile` (made or emptied) when one is given.
+Run runProgram(const std::vector<std::string>& argv, const std::string& errorFile = {});
 
 // Runs the ffmpeg program with `-v error` and `args`.
 Run runFfmpeg(const std::vector<std::string>& args);
@@ -102,6 +105,10 @@ struct ExportPicture {
 };
 inline constexpr ExportPicture kExport1080p60{"1080p60",           1920, 1080, 60,
                                               kExportVideoBitrate, "4.2"};
+// Action-camera high frame rate: twice the frames of 1080p60, so twice the bit rate. Our writer
+// writes level 4.2 at this size whatever the rate, and the peer is given the same.
+inline constexpr ExportPicture kExport1080p120{"1080p120", 1920, 1080, 120, 2 * kExportVideoBitrate,
+                                               "4.2"};
 // Action-camera 4K: four times the pixels at half the rate, so twice the bit rate.
 inline constexpr ExportPicture kExport2160p30{"2160p30", 3840, 2160, 30, 2 * kExportVideoBitrate,
                                               "5.2"};

@@ -4,16 +4,19 @@
 // discs the scene carries), so the figures say how much shake each side leaves, whether a pan
 // keeps its length and what the work costs.
 //
-// Clips, 1920x1080 at 60 fps (10 seconds by default), each made once in the work folder:
+// Clips, 1920x1080 (10 seconds by default), each made once in the work folder: at 60 fps
 // "still" (a shake of +-30 px in x and +-20 px in y), "pan" (the same shake over a pan of 150 px
-// across the clip) and "roll" (the same shake and +-1 degree of roll).
+// across the clip) and "roll" (the same shake and +-1 degree of roll); at 120 fps "still120"
+// (the shake of "still", the same in seconds).
 // Ours: KestMediaEncoder with only the stabilisation stage on, at levels 50 and 100; the export
 // runs its own analysis pass, so its time is the whole job (timed in the child from opening the
-// clip to the encoder's end). The peer: `vidstabdetect` over the clip, then `vidstabtransform`
-// with smoothing 15 (beside level 50) and 30 (beside level 100), every other option at its
-// default, encoded with the settings of the export benchmarks; its time is both passes.
+// clip to the encoder's end). Its zoom is the plan's for the analysis that export left in the
+// timeline state. The peer: `vidstabdetect` over the clip, then `vidstabtransform` with the
+// smoothing of the same window in seconds (15 and 30 frames beside levels 50 and 100 at 60 fps,
+// 30 and 60 at 120 fps) and optzoom=1, every other option at its default, encoded with the
+// settings of the export benchmarks; its time is both passes, its zoom the "Final zoom" it logs.
 //
-// Usage: KestStabilisationBench [--clip still|pan|roll|all] [--seconds S] [--rounds N]
+// Usage: KestStabilisationBench [--clip still|pan|roll|still120|all] [--seconds S] [--rounds N]
 //                               [--work DIR]
 //        KestStabilisationBench --self-check [--seconds S] [--work DIR]
 // --self-check: the meter against the generated camera path, read at the clip's size and at half
@@ -26,10 +29,11 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Edit/KestStabilization.h"
 #include "Kest/Export/KestMovieWriter.h"
 #include "Kest/Factory/KestFactory.h"
 #include "Kest/Runtime/IKestMediaEncoder.h"
@@ -37,6 +41,7 @@
 #include "Kest/Runtime/IKestRepair.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
 #include "Kest/Runtime/KestComPtr.h"
+#include "Kest/Runtime/KestRuntime.h"
 #include "ShakyClip.h"
 
 namespace {
@@ -58,30 +63,38 @@ constexpr double kPrecisionPixels = 0.05;
 constexpr double kPrecisionDegrees = 0.01;
 
 constexpr double kPanTolerance = 0.05;  // of the source's pan length
+// Ours may magnify this much more than the peer on a clip without roll: both hide the same
+// shake, so a larger zoom would be picture given away.
+constexpr double kZoomTolerance = 1.02;
 
 struct ClipCase {
     const char* name;  // its --clip value
     double panPixels;
     double rollDegrees;
+    const bench::ExportPicture& picture;  // the clip's size and rate, and the export's
 };
 constexpr ClipCase kCases[] = {
-    {"still", 0, 0},
-    {"pan", kPanPixels, 0},
-    {"roll", 0, kRollDegrees},
+    {"still", 0, 0, bench::kExport1080p60},
+    {"pan", kPanPixels, 0, bench::kExport1080p60},
+    {"roll", 0, kRollDegrees, bench::kExport1080p60},
+    {"still120", 0, 0, bench::kExport1080p120},
 };
 
-// Our level beside the peer's smoothing (frames each side) that it is compared with.
+// Our level beside the peer's smoothing over the same window in seconds.
 struct Pairing {
     int level;
-    int smoothing;
+    int smoothing;  // the peer's frames each side
 };
-constexpr Pairing kPairings[] = {{50, 15}, {100, 30}};
+Pairing pairing(int level, int fps) {
+    return {level, int(std::lround(kest::kStabilizationMaxSeconds * level / 100.0 * fps))};
+}
+constexpr int kLevels[] = {50, 100};
 
 shaky::ClipOptions clipOptions(const ClipCase& c, int seconds) {
     shaky::ClipOptions o;
-    o.width = bench::kExport1080p60.width;
-    o.height = bench::kExport1080p60.height;
-    o.fps = bench::kExport1080p60.fps;
+    o.width = c.picture.width;
+    o.height = c.picture.height;
+    o.fps = c.picture.fps;
     o.frames = seconds * o.fps;
     o.shakeX = kShakeX;
     o.shakeY = kShakeY;
@@ -104,8 +117,17 @@ bool makeClipOnce(const shaky::ClipOptions& o, const std::string& clip) {
     return !error;
 }
 
-// Our side, in a child: open, stabilisation alone at `level`, export, wait for the end.
-bench::ChildReport exportWithEngine(const std::string& clip, int level, const std::string& out) {
+// What our child reports besides its time, in ChildReport::figures.
+constexpr int kOurZoom = 0;          // the plan's zoom for the export's analysis
+constexpr int kOurZoomUnturned = 1;  // the same with the analysis' turn taken out
+// What the peer's run reports, in Run::figures.
+constexpr int kPeerZoom = 0;  // its "Final zoom" as a magnification; NaN when it logged none
+
+// Our side, in a child: open, stabilisation alone at `level`, export, wait for the end; then the
+// zoom of the analysis the export left in the timeline state (after the timing: the plan is made
+// again here, which the export has already done once).
+bench::ChildReport exportWithEngine(const std::string& clip, int level, const std::string& out,
+                                    const bench::ExportPicture& picture) {
     const auto t0 = bench::Clock::now();
     kest::KestFactory factory;
     KestComPtr<IUnknown> made;
@@ -122,37 +144,76 @@ bench::ChildReport exportWithEngine(const std::string& clip, int level, const st
         return {};
     auto encoder = encoderObject.queryInterface<IKestMediaEncoder>();
     auto p = encoderObject.queryInterface<IKestProperties>();
-    bench::setExportFormat(p.get(), bench::kExport1080p60);
+    bench::setExportFormat(p.get(), picture);
     if (!bench::encodeToEnd(encoder.get(), timeline.get(), out))
         return {};
     bench::ChildReport r;
     r.seconds = bench::since(t0);
+    const auto state = kest::timelineStateOf(timeline.get());
+    const auto motion = state ? state->effects().motion : nullptr;
+    if (!motion)
+        return {};
+    r.figures[kOurZoom] = kest::KestStabilizationPlan(*motion, level).zoom();
+    kest::KestMotionAnalysis unturned = *motion;
+    for (kest::KestMotionSample& sample : unturned.frames)
+        sample.angle = 0;
+    r.figures[kOurZoomUnturned] = kest::KestStabilizationPlan(unturned, level).zoom();
     return r;
 }
 
-// The peer's two passes, in one figure: wall and CPU time summed, peak the larger pass's.
+// The magnification in the peer's log: vidstabtransform writes "Final zoom: <percent>" once it
+// has worked out its optimal zoom. NaN when the log has no such line.
+double peerZoomFromLog(const std::string& log) {
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    if (!f)
+        return NAN;
+    double zoom = NAN;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        const char* at = std::strstr(line, "Final zoom:");
+        double percent = 0;
+        if (at && std::sscanf(at, "Final zoom: %lf", &percent) == 1)
+            zoom = 1 + percent / 100;
+    }
+    std::fclose(f);
+    return zoom;
+}
+
+// The peer's two passes, in one figure: wall and CPU time summed, peak the larger pass's; its
+// zoom in figures[kPeerZoom]. The second pass logs at debug level (into `log`), where its zoom
+// is written.
 Run stabiliseWithFfmpeg(const std::string& clip, int smoothing, const std::string& transforms,
-                        const std::string& out) {
+                        const std::string& out, const std::string& log,
+                        const bench::ExportPicture& picture) {
     const Run detect = bench::runFfmpeg(
         {"-y", "-i", clip, "-vf", "vidstabdetect=result=" + transforms, "-f", "null", "-"});
-    std::vector<std::string> args = {
-        "-y", "-i", clip, "-vf",
-        "vidstabtransform=input=" + transforms + ":smoothing=" + std::to_string(smoothing)};
-    const std::vector<std::string> encoder = bench::peerEncoderArgs(bench::kExport1080p60);
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-v",
+                                     "debug",
+                                     "-y",
+                                     "-i",
+                                     clip,
+                                     "-vf",
+                                     "vidstabtransform=input=" + transforms +
+                                         ":smoothing=" + std::to_string(smoothing) + ":optzoom=1"};
+    const std::vector<std::string> encoder = bench::peerEncoderArgs(picture);
     args.insert(args.end(), encoder.begin(), encoder.end());
     args.push_back(out);
-    return bench::bothPasses(detect, detect.ok ? bench::runFfmpeg(args) : Run{});
+    Run both = bench::bothPasses(detect, detect.ok ? bench::runProgram(args, log) : Run{});
+    both.figures[kPeerZoom] = both.ok ? peerZoomFromLog(log) : NAN;
+    return both;
 }
 
 // A clip as the meter reads it, in pixels of the 1080p picture.
 struct Measure {
     bool ok = false;  // every frame followed
-    // The shake left in source pixels: each side's picture magnification (ours is the level's
-    // margin, the peer's its own optimal zoom) taken out, as for the pan, so both sides are
-    // judged on the camera path they leave. `screen` keeps it as the picture shows it.
+    // The shake left in source pixels: each side's picture magnification (each its own zoom)
+    // taken out, as for the pan, so both sides are judged on the camera path they leave.
+    // `screen` keeps it as the picture shows it.
     shaky::Shake shake;
     shaky::Shake screen;
     double pan = 0;
+    double scale = 0;  // the meter's mean magnification: the zoom as the picture shows it
 };
 
 Measure measure(const std::string& clip, const shaky::ClipOptions& o) {
@@ -176,20 +237,29 @@ Measure measure(const std::string& clip, const shaky::ClipOptions& o) {
     m.shake.x *= toSource;
     m.shake.y *= toSource;
     m.pan = shaky::panLength(path, o.fps) * toSource;
+    for (const shaky::Sample& sample : path)
+        m.scale += sample.scale / double(path.size());
     return m;
 }
 
-void row(const char* what, const Measure& m, double sourcePan, const Run* run) {
+// `zoom`: the side's own figure (0 for the source, NaN when the side gave none).
+void row(const char* what, const Measure& m, double sourcePan, const Run* run, double zoom) {
     std::printf("  %-22s", what);
+    if (zoom == 0)
+        std::printf(" %7s", "-");
+    else if (std::isnan(zoom))
+        std::printf(" %7s", "none");
+    else
+        std::printf(" %7.4f", zoom);
     if (m.ok) {
-        std::printf(" %8.3f %8.3f %9.4f %8.3f %8.3f %9.2f", m.shake.x, m.shake.y, m.shake.degrees,
-                    m.screen.x, m.screen.y, m.pan);
+        std::printf(" %7.4f %8.3f %8.3f %9.4f %8.3f %8.3f %9.2f", m.scale, m.shake.x, m.shake.y,
+                    m.shake.degrees, m.screen.x, m.screen.y, m.pan);
         if (sourcePan != 0)
             std::printf(" %8.3f", m.pan / sourcePan);
         else
             std::printf(" %8s", "-");
     } else {
-        std::printf(" %-44s", " measure failed: the discs were lost");
+        std::printf(" %-52s", " measure failed: the discs were lost");
     }
     if (run) {
         if (run->ok)
@@ -213,13 +283,33 @@ void shakeAim(const char* what, double ours, double peer, double precision, cons
 void aims(const Pairing& p, const ClipCase& c, const Measure& source, const Measure& ours,
           const Run& oursRun, const Measure& peer, const Run& peerRun) {
     std::printf("  level %d beside smoothing %d:\n", p.level, p.smoothing);
+    const double ourZoom = oursRun.figures[kOurZoom], peerZoom = peerRun.figures[kPeerZoom];
+    if (!oursRun.ok || !peerRun.ok || std::isnan(peerZoom)) {
+        std::printf("    zoom             cannot tell, %s\n",
+                    !oursRun.ok   ? "our export failed"
+                    : !peerRun.ok ? "the peer failed"
+                                  : "the peer logged no \"Final zoom\"");
+    } else if (c.rollDegrees == 0) {
+        std::printf("    zoom             ours %.4f, peer %.4f, ours/peer %.4f   aim %s\n", ourZoom,
+                    peerZoom, ourZoom / peerZoom,
+                    ourZoom <= kZoomTolerance * peerZoom ? "met" : "missed");
+    } else {
+        // No aim here: ours also hides the corners the turn's correction uncovers, so what the
+        // turn adds is reported instead.
+        const double unturned = oursRun.figures[kOurZoomUnturned];
+        std::printf(
+            "    zoom             ours %.4f, peer %.4f, ours/peer %.4f; without the turn ours "
+            "would be %.4f (ours/peer %.4f): the turn adds %.2f%%\n",
+            ourZoom, peerZoom, ourZoom / peerZoom, unturned, unturned / peerZoom,
+            100 * (ourZoom / unturned - 1));
+    }
     if (!ours.ok || !peer.ok) {
         std::printf("    shake left and pan: cannot tell, the measure of %s failed\n",
                     !ours.ok && !peer.ok ? "both sides"
                     : !ours.ok           ? "ours"
                                          : "the peer's");
     } else {
-        const double toSource = double(bench::kExport1080p60.height) / kMeasureHeight;
+        const double toSource = double(c.picture.height) / kMeasureHeight;
         shakeAim("shake left x", ours.shake.x, peer.shake.x, kPrecisionPixels * toSource, "px");
         shakeAim("shake left y", ours.shake.y, peer.shake.y, kPrecisionPixels * toSource, "px");
         shakeAim("roll left", ours.shake.degrees, peer.shake.degrees, kPrecisionDegrees, "deg");
@@ -264,12 +354,14 @@ bool clipCase(const ClipCase& c, const std::string& work, int seconds, int round
     }
     std::printf(
         "\nclip \"%s\": %dx%d, %d frames at %d fps; shake +-%.0f x +-%.0f px, pan %.0f px, roll "
-        "+-%.1f deg; x264 preset %s, %.0f Mbit/s; %u cores\n",
+        "+-%.1f deg; x264 preset %s, %.0f Mbit/s; %d cores usable\n",
         c.name, o.width, o.height, o.frames, o.fps, o.shakeX, o.shakeY, c.panPixels, c.rollDegrees,
-        kest::kKestX264Preset, bench::kExport1080p60.videoBitrate / 1e6,
-        std::thread::hardware_concurrency());
+        kest::kKestX264Preset, c.picture.videoBitrate / 1e6, kest::usableCores());
 
-    std::vector<Run> bestOurs(std::size(kPairings)), bestPeer(std::size(kPairings));
+    std::vector<Pairing> pairings;
+    for (const int level : kLevels)
+        pairings.push_back(pairing(level, o.fps));
+    std::vector<Run> bestOurs(pairings.size()), bestPeer(pairings.size());
     auto oursOut = [&](const Pairing& p) {
         return stem + "-ours-" + std::to_string(p.level) + ".mp4";
     };
@@ -277,16 +369,19 @@ bool clipCase(const ClipCase& c, const std::string& work, int seconds, int round
         return stem + "-peer-" + std::to_string(p.smoothing) + ".mp4";
     };
     for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < std::size(kPairings); ++i) {
-            const Pairing& p = kPairings[i];
-            const Run o =
-                bench::timedInChild([&] { return exportWithEngine(source, p.level, oursOut(p)); });
-            const Run f = stabiliseWithFfmpeg(source, p.smoothing, stem + ".trf", peerOut(p));
+        for (size_t i = 0; i < pairings.size(); ++i) {
+            const Pairing& p = pairings[i];
+            const Run o = bench::timedInChild(
+                [&] { return exportWithEngine(source, p.level, oursOut(p), c.picture); });
+            const std::string peerLog = stem + "-peer-" + std::to_string(p.smoothing) + ".log";
+            const Run f = stabiliseWithFfmpeg(source, p.smoothing, stem + ".trf", peerOut(p),
+                                              peerLog, c.picture);
             std::printf(
-                "round %d: ours level %d %.2f s (cpu %.1f s)%s, ffmpeg smoothing %d %.2f s (cpu "
-                "%.1f s)%s, load %.1f\n",
-                round + 1, p.level, o.seconds, o.cpuSeconds, o.ok ? "" : " FAILED", p.smoothing,
-                f.seconds, f.cpuSeconds, f.ok ? "" : " FAILED", loadAverage());
+                "round %d: ours level %d %.2f s (cpu %.1f s, zoom %.4f)%s, ffmpeg smoothing %d "
+                "%.2f s (cpu %.1f s, zoom %.4f)%s, load %.1f\n",
+                round + 1, p.level, o.seconds, o.cpuSeconds, o.figures[kOurZoom],
+                o.ok ? "" : " FAILED", p.smoothing, f.seconds, f.cpuSeconds, f.figures[kPeerZoom],
+                f.ok ? "" : " FAILED", loadAverage());
             bench::keepFaster(bestOurs[i], o);
             bench::keepFaster(bestPeer[i], f);
         }
@@ -294,30 +389,34 @@ bool clipCase(const ClipCase& c, const std::string& work, int seconds, int round
 
     const Measure sourceMeasure = measure(source, o);
     std::vector<Measure> ours, peer;
-    for (size_t i = 0; i < std::size(kPairings); ++i) {
-        ours.push_back(bestOurs[i].ok ? measure(oursOut(kPairings[i]), o) : Measure{});
-        peer.push_back(bestPeer[i].ok ? measure(peerOut(kPairings[i]), o) : Measure{});
+    for (size_t i = 0; i < pairings.size(); ++i) {
+        ours.push_back(bestOurs[i].ok ? measure(oursOut(pairings[i]), o) : Measure{});
+        peer.push_back(bestPeer[i].ok ? measure(peerOut(pairings[i]), o) : Measure{});
     }
     std::printf(
         "\n\"%s\", measured at %dx%d, in pixels of the %dx%d picture (shake in source "
         "pixels, and as the picture shows it); times best of %d\n",
         c.name, kMeasureWidth, kMeasureHeight, o.width, o.height, rounds);
-    std::printf("  %-22s %8s %8s %9s %8s %8s %9s %8s %8s %8s %7s\n", "", "shake x", "shake y",
-                "roll deg", "shown x", "shown y", "pan px", "pan/src", "wall s", "cpu s", "MiB");
+    // zoom: the side's own figure; seen: the meter's mean magnification of its picture.
+    std::printf("  %-22s %7s %7s %8s %8s %9s %8s %8s %9s %8s %8s %8s %7s\n", "", "zoom", "seen",
+                "shake x", "shake y", "roll deg", "shown x", "shown y", "pan px", "pan/src",
+                "wall s", "cpu s", "MiB");
     // The share of the source's pan only where there is one: elsewhere the source's "pan" is
     // what is left of the shake in its first and last second.
     const double sourcePan = sourceMeasure.ok && c.panPixels != 0 ? sourceMeasure.pan : 0;
-    row("source", sourceMeasure, sourcePan, nullptr);
+    row("source", sourceMeasure, sourcePan, nullptr, 0);
     bool ok = sourceMeasure.ok;
-    for (size_t i = 0; i < std::size(kPairings); ++i) {
-        const std::string oursName = "ours, level " + std::to_string(kPairings[i].level);
-        const std::string peerName = "ffmpeg, smoothing " + std::to_string(kPairings[i].smoothing);
-        row(oursName.c_str(), ours[i], sourcePan, &bestOurs[i]);
-        row(peerName.c_str(), peer[i], sourcePan, &bestPeer[i]);
+    for (size_t i = 0; i < pairings.size(); ++i) {
+        const std::string oursName = "ours, level " + std::to_string(pairings[i].level);
+        const std::string peerName = "ffmpeg, smoothing " + std::to_string(pairings[i].smoothing);
+        row(oursName.c_str(), ours[i], sourcePan, &bestOurs[i],
+            bestOurs[i].ok ? bestOurs[i].figures[kOurZoom] : NAN);
+        row(peerName.c_str(), peer[i], sourcePan, &bestPeer[i],
+            bestPeer[i].ok ? bestPeer[i].figures[kPeerZoom] : NAN);
         ok = ok && bestOurs[i].ok && bestPeer[i].ok && ours[i].ok && peer[i].ok;
     }
-    for (size_t i = 0; i < std::size(kPairings); ++i)
-        aims(kPairings[i], c, sourceMeasure, ours[i], bestOurs[i], peer[i], bestPeer[i]);
+    for (size_t i = 0; i < pairings.size(); ++i)
+        aims(pairings[i], c, sourceMeasure, ours[i], bestOurs[i], peer[i], bestPeer[i]);
     return ok;
 }
 
@@ -406,7 +505,7 @@ int main(int argc, char** argv) {
     const std::string which = given ? given : "all";
     if (which != "all" && std::none_of(std::begin(kCases), std::end(kCases),
                                        [&](const ClipCase& c) { return which == c.name; })) {
-        std::fprintf(stderr, "--clip takes still, pan, roll or all\n");
+        std::fprintf(stderr, "--clip takes still, pan, roll, still120 or all\n");
         return 2;
     }
     const int rounds = std::max(1, bench::intOption(n, a, "--rounds", 2));
