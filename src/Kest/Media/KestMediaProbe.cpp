@@ -12,9 +12,9 @@ extern "C" {
 }
 
 #include "Kest/Media/KestFFmpeg.h"
-#include "Kest/Runtime/KestRuntime.h"
 #include "Kest/Media/KestLocalInput.h"
 #include "Kest/Media/KestMp4SampleTable.h"
+#include "Kest/Runtime/KestRuntime.h"
 
 namespace {
 
