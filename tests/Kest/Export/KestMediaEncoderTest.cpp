@@ -584,10 +584,11 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
             if (k.rollDegrees != 0)
                 EXPECT_LE(after.degrees, k.shakeShare * before.degrees)
                     << "source " << before.degrees;
-            RecordProperty(std::string(k.clip) + "_" + std::to_string(k.level),
-                           std::to_string(after.x / before.x) + " " +
-                               std::to_string(after.y / before.y) + " " +
-                               std::to_string(after.degrees / before.degrees));
+            std::string shares =
+                std::to_string(after.x / before.x) + " " + std::to_string(after.y / before.y);
+            if (k.rollDegrees != 0)
+                shares += " " + std::to_string(after.degrees / before.degrees);
+            RecordProperty(std::string(k.clip) + "_" + std::to_string(k.level), shares);
         }
         if (k.pan != 0) {
             const double length = shaky::panLength(sourcePath, kFps);
