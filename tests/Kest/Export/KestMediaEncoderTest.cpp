@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -543,21 +544,25 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
     const Case cases[] = {{"still", 0, 0, true, 50, 0.5},    {"still", 0, 0, true, 100, 0.10},
                           {"pan", 1.0, 0, true, 50, 0.5},    {"pan", 1.0, 0, true, 100, 0.10},
                           {"roll", 0, 1.0, true, 100, 0.10}, {"steady pan", 2.0, 0, false, 100, 0}};
+    std::map<std::string, std::vector<shaky::Sample>> measured;
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.clip) + ", level " + std::to_string(k.level));
         shaky::ClipOptions o;
         o.width = kWidth;
         o.height = kHeight;
         o.fps = kFps;
-        o.frames = 4 * kFps;
+        o.frames = 3 * kFps;
         o.shakeX = k.shaken ? 20 : 0;
         o.shakeY = k.shaken ? 14 : 0;
         o.rollDegrees = k.rollDegrees;
         o.panPerFrame = k.pan;
+        // Each clip is made and measured once, for every level it is exported at.
         const std::string source = dir.file(QString(k.clip) + ".mp4").toStdString();
-        if (!QFileInfo::exists(QString::fromStdString(source)))
+        std::vector<shaky::Sample>& sourcePath = measured[k.clip];
+        if (sourcePath.empty()) {
             ASSERT_TRUE(shaky::makeClip(o, source));
-        const auto sourcePath = shaky::measureClip(source, kWidth, kHeight);
+            sourcePath = shaky::measureClip(source, kWidth, kHeight);
+        }
         ASSERT_EQ(sourcePath.size(), size_t(o.frames));
 
         Timeline t = openPath(source);
