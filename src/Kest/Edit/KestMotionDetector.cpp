@@ -363,7 +363,7 @@ void KestMotionDetector::addFrame(KestVideoFramePtr frame) {
         push(size_t(i / kRunFrames) % n, std::move(frame), i, false);
 }
 
-KestMotionAnalysis KestMotionDetector::take() {
+KestMotionAnalysis KestMotionDetector::take(KestRational rate) {
     std::vector<Move> moves;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -379,6 +379,7 @@ KestMotionAnalysis KestMotionDetector::take() {
     KestMotionAnalysis analysis;
     analysis.width = width_;
     analysis.height = height_;
+    analysis.framesPerSecond = rate.toDouble();
     analysis.frames.reserve(places.size());
     for (const Move& p : places) {
         KestMotionSample sample;

@@ -66,8 +66,8 @@ class KestMotionDetector {
     void addFrame(KestVideoFramePtr frame);
 
     // Waits until every frame given is analysed; the analysis of all of them, at the frames'
-    // size (the caller sets the source's rate).
-    KestMotionAnalysis take();
+    // size, for a source of `rate` frames per second (its average where it varies).
+    KestMotionAnalysis take(KestRational rate);
 
     // A content move between two frames: turned by `turn` (radians, clockwise) about the
     // centre, then shifted by (x, y) analysed pixels.

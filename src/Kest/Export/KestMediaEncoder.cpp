@@ -406,9 +406,8 @@ class KestMediaEncoder::Job {
                 report(KestEncoderCallback_Progress, progress, 0);
             }
         }
-        KestMotionAnalysis taken = detector.take();
-        taken.framesPerSecond = state_->probe().frameRate().toDouble();
-        auto analysis = std::make_shared<const KestMotionAnalysis>(std::move(taken));
+        auto analysis =
+            std::make_shared<const KestMotionAnalysis>(detector.take(state_->probe().frameRate()));
         // Read by the workers after the first picture reaches them.
         effects_.motion = analysis;
         startEffects_->setMotionAnalysis(analysis);

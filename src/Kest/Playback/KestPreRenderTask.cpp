@@ -174,9 +174,8 @@ struct KestPreRenderTask::Core {
             refusedSize = size;
         }
         if (wantAnalysis) {
-            KestMotionAnalysis taken = motion->take();
-            taken.framesPerSecond = state->probe().frameRate().toDouble();
-            auto analysis = std::make_shared<const KestMotionAnalysis>(std::move(taken));
+            auto analysis = std::make_shared<const KestMotionAnalysis>(
+                motion->take(state->probe().frameRate()));
             state->editEffects([&](KestEffectSettings& e) {
                 e.motion = analysis;
                 return 0;

@@ -16,12 +16,13 @@ using kest::KestMotionDetector;
 namespace {
 
 KestMotionAnalysis analysed(const std::string& path, int workers) {
-    auto frames = KestMotionDetector::openFrames(KestMediaProbe::open(path));
+    auto probe = KestMediaProbe::open(path);
+    auto frames = KestMotionDetector::openFrames(probe);
     EXPECT_TRUE(frames);
     KestMotionDetector detector(workers);
     for (int64_t i = 0; frames && i < frames->frameCount(); ++i)
         detector.addFrame(frames->frameAt(i));
-    return detector.take();
+    return detector.take(probe ? probe->frameRate() : KestRational{});
 }
 
 }  // namespace
