@@ -307,7 +307,6 @@ std::vector<std::string> peerEncoderArgs(const ExportPicture& picture) {
     return {"-c:v",       "libx264",
             "-preset",    kest::kKestX264Preset,
             "-profile:v", "high",
-            "-level",     picture.h264Level,
             "-b:v",       std::to_string(picture.videoBitrate),
             "-pix_fmt",   "yuv420p",
             "-c:a",       "aac",

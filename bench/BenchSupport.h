@@ -100,18 +100,14 @@ constexpr int kExportAudioBitrate = 128'000;
 struct ExportPicture {
     const char* name;  // in the clip's file name
     int width, height, fps;
-    int videoBitrate;       // bits per second
-    const char* h264Level;  // the level our writer writes at this size (KestMovieWriter.cpp)
+    int videoBitrate;  // bits per second
 };
-inline constexpr ExportPicture kExport1080p60{"1080p60",           1920, 1080, 60,
-                                              kExportVideoBitrate, "4.2"};
-// Action-camera high frame rate: twice the frames of 1080p60, so twice the bit rate. Our writer
-// writes level 4.2 at this size whatever the rate, and the peer is given the same.
-inline constexpr ExportPicture kExport1080p120{"1080p120", 1920, 1080, 120, 2 * kExportVideoBitrate,
-                                               "4.2"};
+inline constexpr ExportPicture kExport1080p60{"1080p60", 1920, 1080, 60, kExportVideoBitrate};
+// Action-camera high frame rate: twice the frames of 1080p60, so twice the bit rate.
+inline constexpr ExportPicture kExport1080p120{"1080p120", 1920, 1080, 120,
+                                               2 * kExportVideoBitrate};
 // Action-camera 4K: four times the pixels at half the rate, so twice the bit rate.
-inline constexpr ExportPicture kExport2160p30{"2160p30", 3840, 2160, 30, 2 * kExportVideoBitrate,
-                                              "5.2"};
+inline constexpr ExportPicture kExport2160p30{"2160p30", 3840, 2160, 30, 2 * kExportVideoBitrate};
 
 // The export benchmarks' source: `seconds` of testsrc2 in H.264 with B-frames (a keyframe every
 // second) and a stereo AAC tone, made once in `work` and probed; nullptr when either fails.
@@ -121,7 +117,7 @@ std::shared_ptr<const KestMediaProbe> makeExportSourceClip(
 void setExportFormat(IKestProperties* properties, const ExportPicture& picture = kExport1080p60);
 
 // The ffmpeg program's output options for the export `picture` describes (libx264 at our preset,
-// profile and level, 4:2:0; stereo 48 kHz AAC), each a separate argument.
+// profile, the level x264 picks, as ours; 4:2:0; stereo 48 kHz AAC), each a separate argument.
 std::vector<std::string> peerEncoderArgs(const ExportPicture& picture = kExport1080p60);
 
 // Encodes `timeline` into `out` and waits for the end; true when the file is complete.

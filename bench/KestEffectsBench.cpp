@@ -233,11 +233,11 @@ bool exportCase(const ExportCase& c, const std::string& work, const std::string&
     }
     const int64_t frames = probe->frameCount();
     std::printf(
-        "\nclip: %dx%d, %lld frames at %lld/%lld fps; every effect on; x264 preset %s, level %s, "
+        "\nclip: %dx%d, %lld frames at %lld/%lld fps; every effect on; x264 preset %s, "
         "%.0f Mbit/s; %u cores\n",
         probe->width(), probe->height(), (long long)frames, (long long)probe->frameRate().num,
-        (long long)probe->frameRate().den, kest::kKestX264Preset, c.picture.h264Level,
-        c.picture.videoBitrate / 1e6, std::thread::hardware_concurrency());
+        (long long)probe->frameRate().den, kest::kKestX264Preset, c.picture.videoBitrate / 1e6,
+        std::thread::hardware_concurrency());
 
     // Alternating rounds, best of each: the machine may be shared.
     const std::string ours = work + "/effects-ours-" + c.picture.name + ".mp4";

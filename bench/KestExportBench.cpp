@@ -1,6 +1,6 @@
 // The engine's export beside the ffmpeg program doing the same work in the same run: a 30-second
 // 1080p60 clip with audio, one 2x speed mark over the whole clip, encoded to MP4 with the same
-// encoder settings (libx264 at the export preset, high profile, level 4.2, 15 Mbit/s; AAC 128
+// encoder settings (libx264 at the export preset, high profile, 15 Mbit/s; AAC 128
 // kbit/s 48 kHz stereo). The peer's filters are the equivalent ones: setpts=PTS/2 and fps=60 for
 // the picture, atempo=2 (pitch kept) for the sound. Every run is its own child process, so each
 // side's peak memory is the child's own ru_maxrss.

@@ -832,10 +832,10 @@ bool KestMediaEncoder::settingsFrom(const std::shared_ptr<KestTimelineState>& st
         s.videoCodec = KestMovieSettings::VideoCodec::Wmv2;
         s.audioCodec = KestMovieSettings::AudioCodec::Wma2;
     } else {
-        if (video == 0 || video == code("H264"))
+        // "K264" (above 1920 x 1080) is H.264 too: the stream's level follows from the
+        // picture, its rate and its bit rate (KestMovieWriter).
+        if (video == 0 || video == code("H264") || video == code("K264"))
             s.videoCodec = KestMovieSettings::VideoCodec::H264;
-        else if (video == code("K264"))
-            s.videoCodec = KestMovieSettings::VideoCodec::H264High;
         else
             return false;
         if (audio != 0 && audio != code("AAC "))

@@ -16,11 +16,6 @@ namespace kest {
 
 namespace {
 
-// H.264 levels written in the stream: 4.2 holds 1920 x 1080 up to 64 frames per second, 5.2
-// holds 4096 x 2304 up to 60.
-constexpr int kLevelUpTo1080 = 42;
-constexpr int kLevelAbove1080 = 52;
-
 const char* muxerName(KestMovieSettings::Container c) {
     switch (c) {
         case KestMovieSettings::Container::Mov:
@@ -104,10 +99,9 @@ struct KestMovieWriter::Impl {
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (h264) {
-            const bool large = settings.width > 1920 || settings.height > 1080;
-            c->level = settings.videoCodec == KestMovieSettings::VideoCodec::H264High || large
-                           ? kLevelAbove1080
-                           : kLevelUpTo1080;
+            // No level is forced: x264 declares the lowest that holds the picture's size, its
+            // macroblock rate and the bit rate (taking twice the average as the peak), so a
+            // decoder that sizes itself by the level can play every frame.
             av_opt_set(c->priv_data, "preset", kKestX264Preset, 0);
             av_opt_set(c->priv_data, "profile", "high", 0);
             // The files must not depend on memory x264 never wrote (KestMovieWriter.h). Through

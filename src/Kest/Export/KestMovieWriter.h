@@ -23,7 +23,7 @@ namespace kest {
 
 struct KestMovieSettings {
     enum class Container { Mp4, Mov, Asf };
-    enum class VideoCodec { H264, H264High, Wmv2 };  // H264High: a level above 1920 x 1080
+    enum class VideoCodec { H264, Wmv2 };
     enum class AudioCodec { Aac, Wma2 };
 
     Container container = Container::Mp4;

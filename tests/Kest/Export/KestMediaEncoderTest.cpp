@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -29,6 +32,7 @@ extern "C" {
 #include "Kest/Factory/KestFactory.h"
 #include "Kest/Factory/KestTimeline.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
 #include "Kest/Runtime/IKestMarkBook.h"
@@ -994,4 +998,141 @@ TEST(KestMediaEncoder, TheFactoryMakesOne) {
     ASSERT_EQ(factory.CreateMediaEncoder(0, made.put()), S_OK);
     EXPECT_TRUE(made.queryInterface<IKestMediaEncoder>());
     EXPECT_TRUE(made.queryInterface<IKestProperties>());
+}
+
+namespace {
+
+// The limits of one H.264 level (its Table A-1 row): macroblocks a second, macroblocks a frame,
+// and the bit rate, in units of 1,000 bits a second (1,250 for the High profile).
+struct H264Level {
+    int idc;  // 10 x the level
+    int64_t macroblocksPerSecond;
+    int64_t macroblocksPerFrame;
+    int64_t bitrateUnits;
+};
+constexpr H264Level kH264Levels[] = {
+    {10, 1485, 99, 64},
+    {11, 3000, 396, 192},
+    {12, 6000, 396, 384},
+    {13, 11880, 396, 768},
+    {20, 11880, 396, 2000},
+    {21, 19800, 792, 4000},
+    {22, 20250, 1620, 4000},
+    {30, 40500, 1620, 10000},
+    {31, 108000, 3600, 14000},
+    {32, 216000, 5120, 20000},
+    {40, 245760, 8192, 20000},
+    {41, 245760, 8192, 50000},
+    {42, 522240, 8704, 50000},
+    {50, 589824, 22080, 135000},
+    {51, 983040, 36864, 240000},
+    {52, 2073600, 36864, 240000},
+    {60, 4177920, 139264, 240000},
+    {61, 8355840, 139264, 480000},
+    {62, 16711680, 139264, 800000},
+};
+
+// Whether a High-profile stream of `width` x `height` at `fps` running at `bitrate` bits a
+// second fits `level`: its frame in macroblocks (no side over sqrt(8 x the frame limit)), its
+// macroblock rate, its bit rate.
+bool levelHolds(const H264Level& level, int width, int height, double fps, double bitrate) {
+    const int64_t across = (width + 15) / 16, down = (height + 15) / 16;
+    const double side = std::sqrt(8.0 * double(level.macroblocksPerFrame));
+    return across * down <= level.macroblocksPerFrame && double(across) <= side &&
+           double(down) <= side &&
+           double(across * down) * fps <= double(level.macroblocksPerSecond) &&
+           bitrate <= double(level.bitrateUnits) * 1250;
+}
+
+// The lowest level that holds the stream; 0 when none does.
+int lowestLevel(int width, int height, double fps, double bitrate) {
+    for (const H264Level& level : kH264Levels)
+        if (levelHolds(level, width, height, fps, bitrate))
+            return level.idc;
+    return 0;
+}
+
+// What a written file's video stream declares and runs at.
+struct WrittenStream {
+    int profile = -1;
+    int level = -1;
+    int64_t bitrate = 0;  // bits a second, worked out by the demuxer from the stored samples
+};
+WrittenStream writtenStream(const QString& path) {
+    WrittenStream w;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return w;
+    kest::FormatContextPtr format(opened);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+        return w;
+    const int video = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+        return w;
+    const AVCodecParameters* p = format->streams[video]->codecpar;
+    w.profile = p->profile;
+    w.level = p->level;
+    w.bitrate = p->bit_rate;
+    return w;
+}
+
+}  // namespace
+
+// A decoder that honours the level sizes its buffers and its pace by it, so the level an export
+// declares must hold the stream: its picture in macroblocks, its macroblock rate (high rates are
+// how action cameras shoot slow motion) and its bit rate (one kept from a source may pass the
+// usual levels' limit). It is also no higher than it needs to be, with x264's allowance for the
+// peak (twice the average), so ordinary clips stay playable where they were: 1080p at 30 and 60
+// frames a second at 4.2 or below. A brief export each, through the engine.
+TEST(KestMediaEncoder, TheStreamDeclaresALevelThatHoldsIt) {
+    FrameCodedClip::Options source;
+    source.frames = 3;  // 0.1 s: 24 frames at 240 a second
+    source.rateNum = 30;
+    source.rateDen = 1;
+    Timeline t = open(source);
+    ASSERT_TRUE(t.state);
+    struct Case {
+        int width, height;
+        float fps;
+        int bitrate;  // what the converter asks: its default for the size, or a source's kept
+        const char* video;
+    };
+    const Case cases[] = {
+        {1920, 1080, 30, 15'000'000, "H264"},  {1920, 1080, 60, 15'000'000, "H264"},
+        {1920, 1080, 120, 15'000'000, "H264"}, {1920, 1080, 240, 15'000'000, "H264"},
+        {3840, 2160, 30, 30'000'000, "K264"},  {3840, 2160, 60, 30'000'000, "K264"},
+        {1920, 1080, 30, 100'000'000, "H264"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                                 std::to_string(int(c.fps)) + " fps, " +
+                                 std::to_string(c.bitrate / 1'000'000) + " Mbit/s";
+        SCOPED_TRACE(name);
+        auto encoder = newEncoder();
+        Reports reports;
+        configure(*encoder, "MP4 ", c.video, "AAC ", c.width, c.height, c.fps);
+        KestComPtr<IKestProperties> p;
+        ASSERT_TRUE(SUCCEEDED(encoder->QueryInterface(IID_IKestProperties, p.putVoid())));
+        p->SetInt(KestKey::Codec::Video::kBitrate, c.bitrate);
+        const QString output = dir.file(
+            QString("%1x%2-%3-%4.mp4").arg(c.width).arg(c.height).arg(c.fps).arg(c.bitrate));
+        ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, t.base.get(), reports, output));
+        ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+
+        const WrittenStream w = writtenStream(output);
+        EXPECT_EQ(w.profile, FF_PROFILE_H264_HIGH);
+        const double bitrate = std::max<double>(c.bitrate, double(w.bitrate));
+        const int lowest = lowestLevel(c.width, c.height, c.fps, bitrate);
+        const int withPeak = lowestLevel(c.width, c.height, c.fps, 2 * bitrate);
+        ASSERT_GT(lowest, 0);
+        EXPECT_GE(w.level, lowest) << "the declared level is below what the stream needs";
+        EXPECT_LE(w.level, withPeak) << "the declared level is higher than the stream needs";
+        if (c.height <= 1080 && c.fps <= 60 && c.bitrate <= 15'000'000) {
+            EXPECT_LE(w.level, 42);
+        }
+        RecordProperty(name, "level " + std::to_string(w.level) + ", lowest " +
+                                 std::to_string(lowest) + ", written " + std::to_string(w.bitrate) +
+                                 " bit/s");
+    }
 }

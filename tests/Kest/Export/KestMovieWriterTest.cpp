@@ -200,8 +200,8 @@ TEST(KestMovieWriter, FilesDoNotDependOnLeftoverMemory) {
     const Case cases[] = {
         {"mp4 h264", KestMovieSettings::Container::Mp4, KestMovieSettings::VideoCodec::H264, 160,
          120},
-        {"mov h264 high", KestMovieSettings::Container::Mov,
-         KestMovieSettings::VideoCodec::H264High, 352, 288},
+        {"mov h264", KestMovieSettings::Container::Mov, KestMovieSettings::VideoCodec::H264, 352,
+         288},
         {"asf wmv2", KestMovieSettings::Container::Asf, KestMovieSettings::VideoCodec::Wmv2, 160,
          120},
     };
