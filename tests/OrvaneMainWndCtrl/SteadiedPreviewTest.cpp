@@ -3,9 +3,11 @@
 // playhead is the steadied one at once, with no step of the player.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "Modal/NRTimelineObject.h"
 #include "OrvaneMainWndCtrl/OrvaneMainWndCtrl.h"
 #include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
 #include "ShakyClip.h"
 #include "Tools/ImageButton.h"
 #include "Tools/QLCustomPopupButton.h"
@@ -36,12 +39,37 @@ double meanGreyDifference(const QImage& a, const QImage& b) {
     return sum / (double(a.width()) * a.height());
 }
 
+// Counts, while it lives, the "changed 1" posts: the main window's cue to draw the paused
+// picture again.
+class RedrawRequests {
+  public:
+    RedrawRequests()
+        : token_(NotificationCenter::defaultCenter().addObserver(
+              this, NRTimelineEditParamChangedNotification, nullptr, [this](const Notification& n) {
+                  if (n.object.toInt() == 1)
+                      ++count_;
+              })) {}
+    ~RedrawRequests() { NotificationCenter::defaultCenter().removeObserver(token_); }
+    RedrawRequests(const RedrawRequests&) = delete;
+    RedrawRequests& operator=(const RedrawRequests&) = delete;
+
+    int count() const { return count_.load(); }
+
+  private:
+    std::atomic<int> count_{0};  // before token_: counted from the first delivery
+    NotificationCenter::Token token_;
+};
+
 struct Road {
     const char* name;
-    // Runs the analysis; returns once what the main window does about it has run.
+    // Runs the analysis; returns once the work has been seen to end, which happens after the
+    // analysis was stored and its report queued on the main queue.
     std::function<void(OrvaneMainWndCtrl&, const QString& outputFolder)> analyse;
 };
 
+// The export's first pass stores the analysis on the render thread before that thread renders
+// the frames whose writing ends in the Completed report; that report, through the main queue,
+// ends the progress window's run. Only a finished file shows the export got that far.
 void exportWithOk(OrvaneMainWndCtrl& ctrl, const QString& outputFolder) {
     MainQueue::async([&ctrl, outputFolder] {
         VideoExportWindowController& dialog = *ctrl.exportWindowController;
@@ -51,9 +79,12 @@ void exportWithOk(OrvaneMainWndCtrl& ctrl, const QString& outputFolder) {
         dialog.OKButton->click();
     });
     ctrl.clickExport();  // returns once the progress window's run has ended
+    ASSERT_EQ(QDir(outputFolder).entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1)
+        << "the export did not finish";
 }
 
 // As when the pre-render finishes after Cancel: no pre-render window is up to take the report.
+// The task stores the analysis before its state leaves Running.
 void preRenderWithoutItsWindow(OrvaneMainWndCtrl& ctrl, const QString&) {
     ctrl.initTaskPreManager();
     ctrl._taskPreManager->startForObject(ctrl._timelineOject);
@@ -105,10 +136,20 @@ TEST(MainWndSteadiedPreview, TheAnalysisShowsTheSteadiedPictureAtThePlayheadWith
         const QImage unsteadied = view->grab().toImage();
 
         TempDir out;
+        RedrawRequests redraws;
         road.analyse(ctrl, out.path());
         if (HasFatalFailure())
             return;
         ASSERT_NE(player.playerStatus(), NRPlayerStatusPlaying);
+        // Once what was queued before the end has run, the redraw has been asked for or never
+        // will be: fail now and go on to the next road, rather than wait for a picture that
+        // cannot come.
+        MainQueue::drain();
+        if (redraws.count() == 0) {
+            ADD_FAILURE() << "the analysis has been stored, yet the paused preview was never asked "
+                             "to draw again (no \"changed 1\" posted)";
+            continue;
+        }
 
         QImage shown;
         ASSERT_TRUE(QTest::qWaitFor(
