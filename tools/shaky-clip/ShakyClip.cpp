@@ -312,6 +312,12 @@ std::vector<Pose> cameraPath(const ClipOptions& o) {
     std::vector<Pose> path(size_t(o.frames));
     for (size_t n = 0; n < path.size(); ++n)
         path[n] = {x[n] - o.panPerFrame * double(n), y[n], roll[n]};
+    for (const ClipOptions::Jolt& j : o.jolts) {
+        for (size_t n = size_t(std::max(0, j.frame)); n < path.size(); ++n) {
+            path[n].dx += j.dx;
+            path[n].dy += j.dy;
+        }
+    }
     return path;
 }
 

@@ -30,6 +30,14 @@ struct ClipOptions {
     // A steady pan: the content moves this many pixels per frame to the left, on top of the
     // shake.
     double panPerFrame = 0;
+    // Sudden jolts: from `frame` on, the content stands (dx, dy) pixels further (x right, y
+    // down), on top of the shake and the pan. None by default.
+    struct Jolt {
+        int frame = 0;
+        double dx = 0;
+        double dy = 0;
+    };
+    std::vector<Jolt> jolts;
     uint32_t seed = 1;
     // A flat mid-grey picture in every frame (nothing to follow); the path is still written.
     bool flat = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Kest/Media/KestMediaProbe.h"
 #include "ShakyClip.h"
@@ -25,6 +26,27 @@ KestMotionAnalysis analysed(const std::string& path, int workers) {
     return detector.take(probe ? probe->frameRate() : KestRational{});
 }
 
+// In one run after another (the detector's runs of 8 frames, led by frame 0, 8, ...), the
+// content creeps 4 pixels a frame for four frames, stands still for one, then jumps 46 pixels:
+// in x, in y, and back in each. The jump takes it 62 pixels from its run's lead, far enough
+// past vid.stab's search (51 pixels at 360 lines) to be lost (just past the edge, vid.stab may
+// take a wrong match instead); the pace so far (16 pixels from the lead, standing) did not
+// foresee it, and the frame before is 46 away, inside the search.
+std::vector<shaky::ClipOptions::Jolt> creepsThenJumps() {
+    constexpr int kRun = 8;
+    constexpr double kCreep = 4, kJump = 46;
+    const double directions[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    std::vector<shaky::ClipOptions::Jolt> jolts;
+    int lead = 0;
+    for (const auto& [ux, uy] : directions) {
+        for (int f = 1; f <= 4; ++f)
+            jolts.push_back({lead + f, kCreep * ux, kCreep * uy});
+        jolts.push_back({lead + 6, kJump * ux, kJump * uy});
+        lead += kRun;
+    }
+    return jolts;
+}
+
 }  // namespace
 
 // Where the detector places the frames, against the path each clip was made with: every move
@@ -32,7 +54,8 @@ KestMotionAnalysis analysed(const std::string& path, int workers) {
 // few pixels over the whole clip, so that a move composed wrongly (its turn left out) cannot
 // drift the path while each step still looks right. A fast pan carries frames far from their
 // run's lead, where vid.stab's search would lose them or take the scene's lattice one period
-// off; they are still followed.
+// off; they are still followed. So are sudden jolts that the pace so far did not foresee,
+// lost from the run's lead but not from the frame before.
 TEST(KestMotionDetector, PlacesEveryFrameWhereTheCameraPutIt) {
     TempDir dir;
     struct Case {
@@ -40,10 +63,12 @@ TEST(KestMotionDetector, PlacesEveryFrameWhereTheCameraPutIt) {
         double pan;  // pixels per frame, leftwards
         double rollDegrees;
         double shakeX, shakeY;
+        std::vector<shaky::ClipOptions::Jolt> jolts = {};
     };
     const Case cases[] = {{"fast pan", 12, 0, 6, 4},
                           {"pan with roll", 5, 2, 4, 3},
-                          {"shake with roll", 0, 0.5, 8, 6}};
+                          {"shake with roll", 0, 0.5, 8, 6},
+                          {"jolts", 0, 0, 0, 0, creepsThenJumps()}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         shaky::ClipOptions o;
@@ -54,6 +79,7 @@ TEST(KestMotionDetector, PlacesEveryFrameWhereTheCameraPutIt) {
         o.rollDegrees = k.rollDegrees;
         o.shakeX = k.shakeX;
         o.shakeY = k.shakeY;
+        o.jolts = k.jolts;
         const std::string path = dir.file(QString(k.name) + ".mp4").toStdString();
         std::vector<shaky::Sample> truth;
         ASSERT_TRUE(shaky::makeClip(o, path, &truth));
