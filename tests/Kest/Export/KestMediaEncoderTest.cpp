@@ -28,17 +28,22 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "Kest/Edit/KestMotionDetector.h"
 #include "Kest/Edit/KestRenderSource.h"
+#include "Kest/Export/KestYuvConvert.h"
 #include "Kest/Factory/KestFactory.h"
 #include "Kest/Factory/KestTimeline.h"
 #include "Kest/KestFixtures.h"
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
+#include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/IKestMarkBook.h"
+#include "Kest/Runtime/IKestTask.h"
 #include "Kest/Runtime/KestOutputFiles.h"
 #include "Kest/Runtime/KestRuntime.h"
 #include "ShakyClip.h"
+#include "support/HangGuard.h"
 #include "support/HeapFill.h"
 #include "support/TempDir.h"
 
@@ -632,6 +637,160 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
             RecordProperty("steady_pan_worst_end_pixels", std::to_string(worst));
         }
     }
+}
+
+namespace {
+
+// A pre-render's reports, to wait for its end.
+class TaskEnd final : public KestObject<IKestTaskDelegate> {
+  public:
+    HRESULT OnRuning(void*) override { return S_OK; }
+    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
+        std::lock_guard lock(mutex_);
+        if (state != TaskState_Progress)
+            end_ = state;
+        changed_.notify_all();
+        return S_OK;
+    }
+    // The state it ended in (Finished, Stopped, Failed); Idle when the hang guard ran out.
+    enumTaskState wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kHangGuard, [&] { return end_ != TaskState_Idle; });
+        return end_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    enumTaskState end_ = TaskState_Idle;
+};
+
+// The luma of the encoder's frame of `picture` (the export's own conversion), without padding.
+std::vector<uint8_t> lumaOf(const kest::KestPicture& picture) {
+    kest::FramePtr frame = kest::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = picture.width;
+    frame->height = picture.height;
+    std::vector<uint8_t> luma;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return luma;
+    kest::toYuv420(picture, frame.get());
+    for (int y = 0; y < picture.height; ++y)
+        luma.insert(luma.end(), frame->data[0] + y * frame->linesize[0],
+                    frame->data[0] + y * frame->linesize[0] + picture.width);
+    return luma;
+}
+
+}  // namespace
+
+// The export steadies the file as the preview is steadied. A shaken clip is pre-rendered on one
+// timeline (the preview's analysis) and exported from another with no analysis (the export's
+// own pass), both at level 100: the export's analysis carries the source's rate and analysed
+// size, as the smoothing window is set in seconds of the source; and every exported frame shows
+// the renderer's picture of that source frame at the export's size, drawn from the preview's
+// analysis, to within the encoding's error.
+TEST(KestMediaEncoder, TheExportIsSteadiedAsThePreview) {
+    // The encoding's error on these frames, on the export's own conversion of the preview's
+    // picture: a mean luma difference of 0.6 to 1.9 levels, and the discs' fit carries the
+    // picture's top-left corner less than 0.1 px away. An analysis smoothed over another window
+    // moves the picture by up to 2 px here (10 levels).
+    constexpr double kLumaError = 3.0;
+    constexpr double kCornerPixels = 0.5;
+    TempDir dir;
+    constexpr int kWidth = 320, kHeight = 180, kFps = 30;
+    shaky::ClipOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.fps = kFps;
+    o.frames = 2 * kFps;
+    o.shakeX = 10;
+    o.shakeY = 7;
+    const std::string source = dir.file("shaken.mp4").toStdString();
+    ASSERT_TRUE(shaky::makeClip(o, source));
+    auto stabilise = [](const Timeline& t) {
+        t.state->editEffects([](kest::KestEffectSettings& e) {
+            e.repair.stabilizationEnabled = true;
+            e.repair.stabilizationLevel = 100;
+            return 0;
+        });
+    };
+
+    Timeline preview = openPath(source);
+    ASSERT_TRUE(preview.state);
+    stabilise(preview);
+    preview.state->setRenderSize({96, 54});  // a small copy: the analysis reads the clip itself
+    auto task = preview.base.queryInterface<IKestTask>();
+    ASSERT_TRUE(task);
+    auto end = KestComPtr<TaskEnd>::adopt(new TaskEnd);
+    ASSERT_EQ(task->SetTaskDelegate(task->GetTaskID(), end.get(), nullptr), S_OK);
+    ASSERT_EQ(task->Start(), S_OK);
+    ASSERT_EQ(end->wait(), TaskState_Finished);
+    ASSERT_TRUE(preview.state->effects().motion);
+
+    Timeline exported = openPath(source);
+    ASSERT_TRUE(exported.state);
+    stabilise(exported);
+    ASSERT_FALSE(exported.state->effects().motion);
+    const QString output = dir.file("steadied.mp4");
+    auto encoder = newEncoder();
+    Reports reports;
+    configure(*encoder, "MP4 ", "H264", "AAC ", kWidth, kHeight, float(kFps));
+    ASSERT_NO_FATAL_FAILURE(startEncoding(*encoder, exported.base.get(), reports, output));
+    ASSERT_EQ(reports.waitForEnd(), KestEncoderState_Completed);
+    const auto motion = exported.state->effects().motion;
+    ASSERT_TRUE(motion);
+    EXPECT_EQ(motion->frames.size(), size_t(o.frames));
+    EXPECT_DOUBLE_EQ(motion->framesPerSecond, kFps);
+    const KestSize analysed = kest::KestMotionDetector::analysisSize(kWidth, kHeight);
+    EXPECT_EQ(motion->width, analysed.width);
+    EXPECT_EQ(motion->height, analysed.height);
+
+    kest::KestRendererOptions ro;
+    ro.marks = kest::KestRendererOptions::Marks::Always;
+    ro.outputSize = {kWidth, kHeight};
+    kest::KestRenderer renderer(preview.state, ro);
+    KestFrameSource::Options fo;
+    fo.format = KestPixelFormat::Yuv420p;
+    auto file = KestFrameSource::open(output.toStdString(), fo);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->frameCount(), o.frames);
+    double worstLuma = 0, worstCorner = 0;
+    int64_t worstLumaAt = -1, worstCornerAt = -1;
+    for (int64_t f = 0; f < o.frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const kest::KestRenderedFrame shown = renderer.renderFrame(f);
+        ASSERT_TRUE(shown.picture);
+        ASSERT_EQ(shown.position.sourceFrame, f);
+        const std::vector<uint8_t> expected = lumaOf(*shown.picture);
+        ASSERT_EQ(expected.size(), size_t(kWidth * kHeight));
+        const KestVideoFramePtr got = file->frameAt(f);
+        ASSERT_TRUE(got);
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                sum += std::abs(int(expected[size_t(y * kWidth + x)]) -
+                                int(got->plane(0)[y * got->stride(0) + x]));
+        const double luma = sum / (kWidth * kHeight);
+        // The preview's picture as the meter's frame 0: the export's place is then the fit
+        // from the preview's discs to the export's, whose shift is where the top-left corner
+        // lands (a zoom or a turn moves it too).
+        shaky::Meter meter;
+        ASSERT_TRUE(meter.addFrame(expected.data(), kWidth, kWidth, kHeight));
+        ASSERT_TRUE(meter.addFrame(got->plane(0), got->stride(0), kWidth, kHeight));
+        const double corner = std::hypot(meter.path()[1].x, meter.path()[1].y);
+        if (luma > worstLuma) {
+            worstLuma = luma;
+            worstLumaAt = f;
+        }
+        if (corner > worstCorner) {
+            worstCorner = corner;
+            worstCornerAt = f;
+        }
+    }
+    EXPECT_LE(worstLuma, kLumaError) << "mean luma difference at frame " << worstLumaAt;
+    EXPECT_LE(worstCorner, kCornerPixels) << "pixels apart at frame " << worstCornerAt;
+    RecordProperty("worst_mean_luma_difference", std::to_string(worstLuma));
+    RecordProperty("worst_corner_pixels", std::to_string(worstCorner));
 }
 
 // The workers apply the effects side by side: an export with several gives exactly the frames,
