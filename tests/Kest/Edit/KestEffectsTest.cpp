@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <random>
 
 #include "Kest/Edit/KestCubeLUTParser.h"
@@ -106,6 +107,20 @@ double brightCentroidX(const KestPicture& p) {
                 ++n;
             }
     return n ? sx / n : -1;
+}
+
+// Centroid of the red channel's light, in fractions of the picture's width and height.
+void lightCentroid(const KestPicture& p, double& u, double& v) {
+    double su = 0, sv = 0, n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double l = p.at(x, y)[0];
+            su += l * (x + 0.5);
+            sv += l * (y + 0.5);
+            n += l;
+        }
+    u = n ? su / n / p.width : -1;
+    v = n ? sv / n / p.height : -1;
 }
 
 // `p` as a 4:2:0 frame (even sides), through the export's own conversion.
@@ -388,6 +403,63 @@ TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
     EXPECT_EQ(applied(fx, shaken, 5), shaken);
     fx.setMotionAnalysis(analysis);
     EXPECT_NE(applied(fx, shaken, 5), shaken);
+}
+
+// The preview and the export draw a clip at other sizes than the analysed one: the correction
+// moves the picture by the same share of it at any size, so a shaken frame lands where its
+// steady neighbour does at half, quarter and double the analysed size, as it does at that size.
+TEST(KestEffects, StabilizationSteadiesEverySizeAlike) {
+    // Analysed at 320 x 180: frame 30 shaken right and up, with a degree of roll; frame 10,
+    // further off, sets the clip's zoom, so frame 30's correction has room to spare.
+    auto analysis = std::make_shared<KestMotionAnalysis>();
+    analysis->width = 320;
+    analysis->height = 180;
+    analysis->framesPerSecond = 30;
+    analysis->frames.resize(41);
+    analysis->frames[10] = {-0.08, 0.06, 0};
+    analysis->frames[30] = {0.04, -0.04, 0.017};
+    // A soft round spot with its centre at (u, v), a sixth of the width across: its centroid
+    // reads to a fraction of a pixel even at quarter size, whatever the turn.
+    auto spotAt = [](int w, int h, double u, double v) {
+        return draw(w, h, [=](double x, double y, uint8_t* px) {
+            const double dx = (x - u) * 12, dy = (y - v) * h / w * 12;
+            const double fall = std::max(0.0, 1 - dx * dx - dy * dy);
+            px[0] = px[1] = px[2] = uint8_t(std::lround(255 * fall * fall));
+            px[3] = 255;
+        });
+    };
+    KestEffects fx;
+    KestRepairValues r;
+    r.stabilizationEnabled = true;
+    r.stabilizationLevel = 100;
+    fx.setRepair(r);
+    fx.setMotionAnalysis(analysis);
+    double analysedMoveU = 0, analysedMoveV = 0;
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 180}, {160, 90}, {80, 45}, {640, 360}};  // the analysed size first
+    for (const auto& size : sizes) {
+        const int w = size.width, h = size.height;
+        double steadyU = 0, steadyV = 0, shakenU = 0, shakenV = 0, shakenInU = 0, shakenInV = 0;
+        lightCentroid(applied(fx, spotAt(w, h, 0.5, 0.5), 29), steadyU, steadyV);
+        const KestPicture shaken = spotAt(w, h, 0.54, 0.46);
+        lightCentroid(shaken, shakenInU, shakenInV);
+        lightCentroid(applied(fx, shaken, 30), shakenU, shakenV);
+        // Shares of the picture, and of the shake in pixels at this size.
+        const double moveU = shakenU - shakenInU, moveV = shakenV - shakenInV;
+        const double left = std::hypot((shakenU - steadyU) * w, (shakenV - steadyV) * h) /
+                            std::hypot((shakenInU - 0.5) * w, (shakenInV - 0.5) * h);
+        if (w == sizes[0].width) {
+            analysedMoveU = moveU;
+            analysedMoveV = moveV;
+        }
+        EXPECT_LT(left, 0.03) << std::fixed << std::setprecision(1) << w << "x" << h
+                              << ": moved by " << 100 * moveU << " %, " << 100 * moveV
+                              << " % of the picture (" << 100 * analysedMoveU << " %, "
+                              << 100 * analysedMoveV << " % at the analysed size), leaving "
+                              << 100 * left << " % of the shake";
+        RecordProperty("shake_left_" + std::to_string(w), std::to_string(left));
+    }
 }
 
 // However far a frame lies from its smooth path, shift and turn together, the correction stays
