@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <vid.stab/libvidstab.h>
+#include <vid.stab/transformtype_operations.h>
 }
 
 #include "Kest/Runtime/KestRuntime.h"
@@ -37,6 +38,17 @@ constexpr int kDetectionThreads = 1;
 // it, only those of the leads along the clip.
 constexpr int64_t kRunFrames = 8;
 constexpr int kMaxWorkers = 8;
+
+// A measure from an earlier reference is taken only when most of its fields agree with the move
+// fitted to them; else the frame is measured from the frame before. Just past its search's edge
+// vid.stab takes wrong matches rather than losing the frame, and fits a wrong move to them. A
+// field agrees when its own move lies within kAgreeingPixels of the fit's (its match is to the
+// whole pixel, and the fit turns). Measured on the shaky test clips at 640 x 360 and
+// 1920 x 1080 (shaken, panned, rolled up to 2 degrees): at least 99% of a frame's fields agree
+// (90% within one pixel); in frames wrongly matched 55 to 57 pixels from their reference, at
+// most 5% (12% within four pixels). Half lies well inside that gap.
+constexpr double kAgreeingPixels = 2;
+constexpr double kMinAgreeing = 0.5;
 
 // The seed of vid.stab's fit (vsGradientDescent picks each probe's sign with rand()).
 constexpr unsigned kFitSeed = 1;
@@ -155,10 +167,15 @@ class VidStab {
         measure(frame);  // read as the reference: nothing to measure yet
     }
 
+    struct Measure {
+        KestMotionDetector::Move move;
+        double agreeing = 0;  // the share of the fields that agree with the move (kAgreeingPixels)
+    };
+
     // The move of `frame`'s content from the reference, in analysed pixels; nullopt when
     // vid.stab cannot follow it there (no field with contrast, no move that fits its fields: a
     // cut, or a move past its search) or cannot read it.
-    std::optional<KestMotionDetector::Move> measure(const KestVideoFrame& frame) {
+    std::optional<Measure> measure(const KestVideoFrame& frame) {
         if (!ready_ || frame.width() != info_.width || frame.height() != info_.height)
             return std::nullopt;
         FrameArena arena;
@@ -176,6 +193,7 @@ class VidStab {
             std::srand(kFitSeed);
             t = vsMotionsToTransform(&transform_, &motions, nullptr);
         }
+        const double agreeing = agreeingShare(motions, t);
         vs_vector_del(&motions);
         // extra 1: no field, or no move that fits them.
         if (t.extra == 1 || !std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.alpha))
@@ -183,17 +201,39 @@ class VidStab {
         // vid.stab's transform takes this frame's points back onto the reference:
         // ref = R(-alpha) (cur - c) + c + t. So the content moved by
         // cur = R(alpha) (ref - c) + c - R(alpha) t.
-        KestMotionDetector::Move move;
-        move.turn = t.alpha;
-        move.x = -(std::cos(t.alpha) * t.x - std::sin(t.alpha) * t.y);
-        move.y = -(std::sin(t.alpha) * t.x + std::cos(t.alpha) * t.y);
-        return move;
+        Measure m;
+        m.move.turn = t.alpha;
+        m.move.x = -(std::cos(t.alpha) * t.x - std::sin(t.alpha) * t.y);
+        m.move.y = -(std::sin(t.alpha) * t.x + std::cos(t.alpha) * t.y);
+        m.agreeing = agreeing;
+        return m;
     }
 
     // How far vid.stab searches around a field for its match, in pixels (0 before a reference).
     int searchRange() const { return ready_ ? detect_.fieldscoarse.maxShift : 0; }
 
   private:
+    // The share of `motions` within kAgreeingPixels of where `t` puts them. A field's local
+    // motion is where its content lies in the reference less where it lies now; for a point p
+    // from the centre, the transform (zoomed by 1 + zoom / 100) puts that at R(-alpha) p + t - p.
+    double agreeingShare(const LocalMotions& motions, const VSTransform& t) const {
+        const int n = vs_vector_size(&motions);
+        if (n <= 0)
+            return 0;
+        const double zoom = 1 + t.zoom / 100;
+        const double c = zoom * std::cos(t.alpha), s = zoom * std::sin(t.alpha);
+        int agree = 0;
+        for (int i = 0; i < n; ++i) {
+            const LocalMotion* lm = LMGet(&motions, i);
+            const double px = lm->f.x - info_.width / 2.0, py = lm->f.y - info_.height / 2.0;
+            const double fitX = c * px + s * py + t.x - px;
+            const double fitY = -s * px + c * py + t.y - py;
+            if (std::hypot(lm->v.x - fitX, lm->v.y - fitY) <= kAgreeingPixels)
+                ++agree;
+        }
+        return double(agree) / n;
+    }
+
     void release() {
         if (ready_) {
             vsMotionDetectionCleanup(&detect_);
@@ -310,13 +350,17 @@ void KestMotionDetector::work(Worker& worker) {
         const double half = vidstab.searchRange() / 2.0;
         if (previous != reference && (std::abs(expectX) > half || std::abs(expectY) > half))
             lead(previous, atPrevious);
-        std::optional<Move> move = vidstab.measure(*item.frame);
-        // Lost from the reference (a move past vid.stab's search, a cut): measured from the
-        // frame before instead, which then leads the rest of the run.
-        if (!move && previous != reference) {
+        std::optional<VidStab::Measure> measured = vidstab.measure(*item.frame);
+        // Lost from the reference (a move past vid.stab's search, a cut), or a match that its
+        // fields do not agree on (just past the search's edge): measured from the frame before
+        // instead, which then leads the rest of the run. A measure from the frame before is
+        // taken whatever its fields' agreement: there is no nearer frame to measure from.
+        if ((!measured || measured->agreeing < kMinAgreeing) && previous != reference) {
             lead(previous, atPrevious);
-            move = vidstab.measure(*item.frame);
+            measured = vidstab.measure(*item.frame);
         }
+        const std::optional<Move> move =
+            measured ? std::optional<Move>(measured->move) : std::nullopt;
         // Still nothing to follow: no move.
         beforePrevious = atPrevious;
         atPrevious = move ? then(atReference, *move) : atPrevious;

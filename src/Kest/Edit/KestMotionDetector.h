@@ -15,10 +15,12 @@
 // run (chained frame to frame, they add up into a drift that smoothing lets through), only the
 // leads' along the clip. A frame that the pace so far would carry past half of vid.stab's search
 // from the reference (a fast pan: near the search's edge vid.stab loses the frame, or takes a
-// repeating pattern one period off), or that is lost from it, is measured from the frame before,
-// which then leads the rest of the run. Runs go side by side to the
-// detector's workers, each with its own vid.stab state; a run's result depends on its frames
-// alone, so the analysis is the same for any number of workers.
+// repeating pattern one period off), or that is lost from it, or whose match most of vid.stab's
+// fields do not agree on (a sudden jolt just past the search's edge, which vid.stab mostly takes
+// a wrong match for rather than losing), is measured from the frame before, which then leads the
+// rest of the run. Runs go side by side to the detector's workers, each with its own vid.stab
+// state; a run's result depends on its frames alone, so the analysis is the same for any number
+// of workers.
 //
 // A frame vid.stab cannot follow (no field with contrast: a flat picture; or no move that fits
 // its fields: a cut to another scene) counts as no move, so the path never jumps.

@@ -27,21 +27,22 @@ KestMotionAnalysis analysed(const std::string& path, int workers) {
 }
 
 // In one run after another (the detector's runs of 8 frames, led by frame 0, 8, ...), the
-// content creeps 4 pixels a frame for four frames, stands still for one, then jumps 46 pixels:
-// in x, in y, and back in each. The jump takes it 62 pixels from its run's lead, far enough
-// past vid.stab's search (51 pixels at 360 lines) to be lost (just past the edge, vid.stab may
-// take a wrong match instead); the pace so far (16 pixels from the lead, standing) did not
-// foresee it, and the frame before is 46 away, inside the search.
-std::vector<shaky::ClipOptions::Jolt> creepsThenJumps() {
+// content creeps 4 pixels a frame for four frames, stands still for one, then jumps `jump`
+// pixels: in x, in y, and back in each. The pace so far (16 pixels from the lead, standing) does
+// not foresee the jump, and the frame before is `jump` away, inside vid.stab's search (51 pixels
+// at 360 lines). A jump of 46 takes the frame 62 pixels from its run's lead, far enough past the
+// search to be lost there; one of 39 takes it 55 pixels away, just past the search's edge, where
+// vid.stab mostly takes a wrong match instead (on this scene, 3 of the 4 jumps).
+std::vector<shaky::ClipOptions::Jolt> creepsThenJumps(double jump) {
     constexpr int kRun = 8;
-    constexpr double kCreep = 4, kJump = 46;
+    constexpr double kCreep = 4;
     const double directions[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
     std::vector<shaky::ClipOptions::Jolt> jolts;
     int lead = 0;
     for (const auto& [ux, uy] : directions) {
         for (int f = 1; f <= 4; ++f)
             jolts.push_back({lead + f, kCreep * ux, kCreep * uy});
-        jolts.push_back({lead + 6, kJump * ux, kJump * uy});
+        jolts.push_back({lead + 6, jump * ux, jump * uy});
         lead += kRun;
     }
     return jolts;
@@ -54,8 +55,8 @@ std::vector<shaky::ClipOptions::Jolt> creepsThenJumps() {
 // few pixels over the whole clip, so that a move composed wrongly (its turn left out) cannot
 // drift the path while each step still looks right. A fast pan carries frames far from their
 // run's lead, where vid.stab's search would lose them or take the scene's lattice one period
-// off; they are still followed. So are sudden jolts that the pace so far did not foresee,
-// lost from the run's lead but not from the frame before.
+// off; they are still followed. So are sudden jolts that the pace so far did not foresee, lost
+// or mistaken from the run's lead but not from the frame before.
 TEST(KestMotionDetector, PlacesEveryFrameWhereTheCameraPutIt) {
     TempDir dir;
     struct Case {
@@ -68,7 +69,8 @@ TEST(KestMotionDetector, PlacesEveryFrameWhereTheCameraPutIt) {
     const Case cases[] = {{"fast pan", 12, 0, 6, 4},
                           {"pan with roll", 5, 2, 4, 3},
                           {"shake with roll", 0, 0.5, 8, 6},
-                          {"jolts", 0, 0, 0, 0, creepsThenJumps()}};
+                          {"jolts", 0, 0, 0, 0, creepsThenJumps(46)},
+                          {"jolts just past the search", 0, 0, 0, 0, creepsThenJumps(39)}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         shaky::ClipOptions o;
