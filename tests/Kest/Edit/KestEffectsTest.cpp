@@ -85,6 +85,15 @@ KestPicture applied(KestEffects& fx, KestPicture p, int64_t frame = 0) {
     return p;
 }
 
+// Stabilisation on at `level`, by `analysis`.
+void stabilise(KestEffects& fx, std::shared_ptr<const KestMotionAnalysis> analysis, int level) {
+    KestRepairValues r;
+    r.stabilizationEnabled = true;
+    r.stabilizationLevel = level;
+    fx.setRepair(r);
+    fx.setMotionAnalysis(std::move(analysis));
+}
+
 KestPicture withLight(const KestLightRoomValues& v, KestPicture p = gradient()) {
     KestEffects fx;
     fx.setLightRoom(v);
@@ -387,11 +396,7 @@ TEST(KestEffects, StabilizationMovesAShakenFrameBack) {
         });
     };
     KestEffects fx;
-    KestRepairValues r;
-    r.stabilizationEnabled = true;
-    r.stabilizationLevel = 100;
-    fx.setRepair(r);
-    fx.setMotionAnalysis(analysis);
+    stabilise(fx, analysis, 100);
     KestPicture steady = barAt(0.40), shaken = barAt(0.48);
     EXPECT_EQ(applied(fx, steady, 4), applied(fx, steady, 4));
     EXPECT_EQ(applied(fx, steady, 100), steady);  // frame not analysed: unchanged
@@ -429,11 +434,7 @@ TEST(KestEffects, StabilizationSteadiesEverySizeAlike) {
         });
     };
     KestEffects fx;
-    KestRepairValues r;
-    r.stabilizationEnabled = true;
-    r.stabilizationLevel = 100;
-    fx.setRepair(r);
-    fx.setMotionAnalysis(analysis);
+    stabilise(fx, analysis, 100);
     double analysedMoveU = 0, analysedMoveV = 0;
     const struct {
         int width, height;
@@ -473,11 +474,7 @@ TEST(KestEffects, StabilizationNeverShowsAnEdge) {
         draw(320, 180, [](double, double, uint8_t* px) { px[0] = px[1] = px[2] = px[3] = 255; });
     for (int level : {10, 50, 100}) {
         KestEffects fx;
-        KestRepairValues r;
-        r.stabilizationEnabled = true;
-        r.stabilizationLevel = level;
-        fx.setRepair(r);
-        fx.setMotionAnalysis(analysis);
+        stabilise(fx, analysis, level);
         for (int frame : {30, 31}) {
             const KestPicture out = applied(fx, white, frame);
             int darkest = 255;
