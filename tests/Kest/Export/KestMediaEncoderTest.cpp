@@ -34,6 +34,7 @@ extern "C" {
 #include "Kest/Factory/KestFactory.h"
 #include "Kest/Factory/KestTimeline.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/KestTaskRecorder.h"
 #include "Kest/Media/KestFFmpeg.h"
 #include "Kest/Media/KestFrameSource.h"
 #include "Kest/Media/KestMediaProbe.h"
@@ -641,30 +642,6 @@ TEST(KestMediaEncoder, StabilisationRemovesTheShakeAndKeepsThePan) {
 
 namespace {
 
-// A pre-render's reports, to wait for its end.
-class TaskEnd final : public KestObject<IKestTaskDelegate> {
-  public:
-    HRESULT OnRuning(void*) override { return S_OK; }
-    HRESULT OnStatus(enumTaskState state, uint32_t, void*) override {
-        std::lock_guard lock(mutex_);
-        if (state != TaskState_Progress)
-            end_ = state;
-        changed_.notify_all();
-        return S_OK;
-    }
-    // The state it ended in (Finished, Stopped, Failed); Idle when the hang guard ran out.
-    enumTaskState wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kHangGuard, [&] { return end_ != TaskState_Idle; });
-        return end_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    enumTaskState end_ = TaskState_Idle;
-};
-
 // The luma of the encoder's frame of `picture` (the export's own conversion), without padding.
 std::vector<uint8_t> lumaOf(const kest::KestPicture& picture) {
     kest::FramePtr frame = kest::makeFrame();
@@ -721,10 +698,10 @@ TEST(KestMediaEncoder, TheExportIsSteadiedAsThePreview) {
     preview.state->setRenderSize({96, 54});  // a small copy: the analysis reads the clip itself
     auto task = preview.base.queryInterface<IKestTask>();
     ASSERT_TRUE(task);
-    auto end = KestComPtr<TaskEnd>::adopt(new TaskEnd);
+    auto end = KestComPtr<RecordingTaskDelegate>::adopt(new RecordingTaskDelegate);
     ASSERT_EQ(task->SetTaskDelegate(task->GetTaskID(), end.get(), nullptr), S_OK);
     ASSERT_EQ(task->Start(), S_OK);
-    ASSERT_EQ(end->wait(), TaskState_Finished);
+    ASSERT_EQ(end->waitForEnd(), TaskState_Finished);
     ASSERT_TRUE(preview.state->effects().motion);
 
     Timeline exported = openPath(source);

@@ -17,6 +17,7 @@
 #include "Kest/Edit/KestRenderSource.h"
 #include "Kest/Edit/KestStabilization.h"
 #include "Kest/KestFixtures.h"
+#include "Kest/KestTaskRecorder.h"
 #include "Kest/Playback/KestRenderer.h"
 #include "Kest/Runtime/IKestFactory.h"
 #include "Kest/Runtime/IKestTimelineBase.h"
@@ -30,47 +31,12 @@
 
 namespace {
 
-struct Report {
-    enumTaskState state;
-    uint32_t value;
-};
-
-class RecordingDelegate final : public KestObject<IKestTaskDelegate> {
-  public:
-    HRESULT OnRuning(void*) override { return S_OK; }
-    HRESULT OnStatus(enumTaskState state, uint32_t value, void*) override {
-        if (onReport)
-            onReport(state, value);
-        std::lock_guard<std::mutex> lock(mutex);
-        reports.push_back({state, value});
-        changed.notify_all();
-        return S_OK;
-    }
-    // Waits for a report of `state` (60 s only catches a hang).
-    bool waitFor(enumTaskState state) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kHangGuard, [&] {
-            return std::any_of(reports.begin(), reports.end(),
-                               [&](const Report& r) { return r.state == state; });
-        });
-    }
-    std::vector<Report> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return reports;
-    }
-
-    std::function<void(enumTaskState, uint32_t)> onReport;  // on the task's thread
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Report> reports;
-};
-
 struct Clip {
     KestComPtr<IKestTimelineBase> timeline;
     std::shared_ptr<kest::KestTimelineState> state;
     KestComPtr<IKestTask> task;
-    KestComPtr<RecordingDelegate> delegate =
-        KestComPtr<RecordingDelegate>::adopt(new RecordingDelegate);
+    KestComPtr<RecordingTaskDelegate> delegate =
+        KestComPtr<RecordingTaskDelegate>::adopt(new RecordingTaskDelegate);
 };
 
 Clip openClipAt(const std::string& path) {
